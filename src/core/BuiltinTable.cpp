@@ -2,19 +2,29 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "core/Collector.h"
+#include "core/HeapObjects.h"
+#include "core/SymbolTable.h"
+#include "core/WidenLiteral.h"
 
 namespace scheme {
 
-// A builtin whose subsystem has not landed yet: a weak definition that the
-// real one overrides at link time. It must never return a silent result.
-[[noreturn]] static void builtinNotImplemented(const char* name)
+// Reports a builtin whose subsystem has not landed yet. Weak, so the VM can
+// replace it with one that raises a Scheme condition; it must never let the
+// caller see a silent result.
+__attribute__((weak)) Object builtinNotImplemented(VM* vm, const char* name)
 {
     std::fprintf(stderr, "%s: builtin not implemented yet\n", name);
+    std::fflush(stderr);
     std::exit(-1);
 }
 
+// The weak definition of every builtin; the real one overrides it at link
+// time.
 #define BUILTIN(fn, name) \
-    __attribute__((weak)) Object fn(VM*, int, Object*) { builtinNotImplemented(name); }
+    __attribute__((weak)) Object fn(VM* vm, int, Object*) { return builtinNotImplemented(vm, name); }
 #define BUILTIN_AGAIN(fn, name)
 #include "core/BuiltinList.h"
 #undef BUILTIN
@@ -27,5 +37,48 @@ const BuiltinFunction builtinFunctionTable[BuiltinCount] = {
 #undef BUILTIN
 #undef BUILTIN_AGAIN
 };
+
+static const char* const builtinSchemeNames[BuiltinCount] = {
+#define BUILTIN(fn, name) name,
+#define BUILTIN_AGAIN(fn, name) name,
+#include "core/BuiltinList.h"
+#undef BUILTIN
+#undef BUILTIN_AGAIN
+};
+
+static const CodePoint** initBuiltinNameTable()
+{
+    static const CodePoint* names[BuiltinCount];
+    for (int i = 0; i < BuiltinCount; ++i) names[i] = widenLiteral(builtinSchemeNames[i]);
+    return names;
+}
+
+const CodePoint* const* const builtinNameTable = initBuiltinNameTable();
+
+Object* builtinProcedures = nullptr;
+
+void makeBuiltinProcedures()
+{
+    if (builtinProcedures) return;
+    Object* subrs = allocateObjectArray(BuiltinCount);
+    for (int i = 0; i < BuiltinCount; ++i) subrs[i] = makeSubr(builtinFunctionTable[i]);
+    builtinProcedures = subrs;
+}
+
+Object builtinProcedureName(Object procedure)
+{
+    if (builtinProcedures) {
+        for (int i = 0; i < BuiltinCount; ++i)
+            if (builtinProcedures[i] == procedure) return internSymbol(builtinNameTable[i]);
+    }
+    return internLiteral("<unknwon subr>");
+}
+
+int builtinPosition(const char* schemeName)
+{
+    for (int i = 0; i < BuiltinCount; ++i)
+        if (std::strcmp(builtinSchemeNames[i], schemeName) == 0) return i;
+    return -1;
+}
 
 }  // namespace scheme

@@ -148,6 +148,27 @@ public:
 
     bool isNil() const;  // compares with EmptyList
 
+    // Kind predicates over several kinds ---------------------------------
+    // A proper list: EmptyList or pairs ending in EmptyList. False for a
+    // cycle (tortoise and hare, allocates nothing) and an improper tail.
+    bool isList() const;
+    bool isNumber() const;    // any number kind
+    bool isReal() const;      // a ComplexNumber only with an exact zero imaginary part
+    bool isRational() const;  // a Flonum only when finite
+    bool isInteger() const;
+    bool isIntegerValued() const;
+    bool isProcedure() const;  // Closure, Subr, Regexp, RegMatch, Callable
+    bool isTextualPort() const;
+    bool isBinaryPort() const;
+    bool isPort() const;
+    bool isHashTable() const;  // any of the three hashtable kinds
+
+    // Equivalences (core/Equality.cpp). eqv: numbers by exactness and value,
+    // codecs by kind, everything else by identity. equal: structural, ends
+    // on cycles; the VM argument is not used.
+    bool eqv(Object other) const;
+    bool equal(VM* vm, Object other) const;
+
 private:
     word val_;
 };

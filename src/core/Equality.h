@@ -1,0 +1,36 @@
+// Equality: the equivalences beyond eq? (word identity).
+//
+// - Object::eqv: records (and everything not listed) by identity; numbers
+//   only with equal exactness and equal value, flonums by bit pattern (so
+//   0.0 and -0.0 differ and a NaN is eqv to the same NaN); codecs by kind.
+// - fastEqual: structural (pairs, vectors, strings with every unit,
+//   bytevectors, regexps by pattern, Subrs by native function), leaves by
+//   eqv; keeps no visited set, so on two distinct cycles it may answer
+//   either way, but it always returns (a depth budget stops it).
+// - equalWithVisited: the same with a visited table (an EqHashTable from
+//   the pairs and vectors of a's structure to the list of their partners in
+//   b's), so it terminates on cycles and two cycles of one shape are equal.
+// Recursion is on cars and vector elements only; cdr chains are loops.
+#ifndef SCHEME_CORE_EQUALITY_H
+#define SCHEME_CORE_EQUALITY_H
+
+#include "core/Object.h"
+
+namespace scheme {
+
+class CodePointString;
+
+bool fastEqual(Object a, Object b);
+// visited: an EqHashTable cell, fresh for each top-level comparison.
+bool equalWithVisited(Object a, Object b, Object visited);
+// equalWithVisited with a fresh table (what the run loop uses).
+bool equalObjects(Object a, Object b);
+
+// Services the owners of those kinds define; weak stand-ins in core keep
+// identity until they land.
+bool codecsEquivalent(Object codecA, Object codecB);  // same codec kind
+const CodePointString* regexpPatternText(Object regexp);  // null: unknown
+
+}  // namespace scheme
+
+#endif  // SCHEME_CORE_EQUALITY_H

@@ -1,0 +1,122 @@
+// HeapObjects: the payloads of the core heap kinds and their makers.
+//
+// A heap object is a two-word HeapCell {header, payload pointer}; the
+// payload is a separate collected block. Makers named make<Kind> build a new
+// payload, wrap<Kind> take an existing one over. Each maker allocates and
+// constructs the payload first (freeing it again if construction throws),
+// then the cell. Makers never check their arguments: that is the callers'
+// (the builtins') business.
+//
+// Kinds whose behaviour belongs to another subsystem declare their payloads
+// and makers in that subsystem (numbers in numeric/, ports and codecs in
+// io/, regexps and records in builtins/data/, Closure in the VM). The
+// bytevector payload is in core/ByteVector.h.
+#ifndef SCHEME_CORE_HEAPOBJECTS_H
+#define SCHEME_CORE_HEAPOBJECTS_H
+
+#include <cstddef>
+
+#include "core/Builtin.h"
+#include "core/CodePointString.h"
+#include "core/Object.h"
+
+namespace scheme {
+
+// String: one CodePointString. Writes through one String object are never
+// seen through another (copy-on-write, see CodePointString.h).
+class String {
+public:
+    explicit String(const CodePointString& s) : data_(s) {}
+    CodePointString& data() { return data_; }
+    const CodePointString& data() const { return data_; }
+    size_t length() const { return data_.size(); }
+
+private:
+    CodePointString data_;
+};
+
+// Symbol: its zero-terminated name, taken over (never copied, never changed).
+// Symbols are unique per name only through the symbol table (SymbolTable.h).
+class Symbol {
+public:
+    explicit Symbol(const CodePoint* name) : name_(name) {}
+    const CodePoint* name() const { return name_; }
+
+private:
+    const CodePoint* name_;
+};
+
+// Vector: {length, element array}. Also the container of compiled code.
+// Fields are public because the VM and the fasl reader build vectors inline.
+class Vector {
+public:
+    Vector() : length_(0), elements_(nullptr) {}
+    Vector(size_t length, Object* elements) : length_(length), elements_(elements) {}
+    size_t length() const { return length_; }
+    Object* data() const { return elements_; }
+    Object ref(size_t i) const { return elements_[i]; }
+    void set(size_t i, Object v) { elements_[i] = v; }
+    // Sets the length to listLength(list) (0 for a non-pair) and copies the
+    // cars into a new array. Callers pass proper lists.
+    void initFromList(Object list);
+
+    size_t length_;
+    Object* elements_;
+};
+
+// Box: one mutable value (the cells of assigned local variables).
+class Box {
+public:
+    explicit Box(Object v) : value(v) {}
+    Object value;
+};
+
+// GlobalCell: the value of one top-level variable (UnboundMarker while it
+// has none); the VM namespace maps symbols to these.
+class GlobalCell {
+public:
+    explicit GlobalCell(Object v) : value(v) {}
+    Object value;
+};
+
+// SavedStack: a copy of the VM stack words of a continuation.
+class SavedStack {
+public:
+    SavedStack(Object* words, size_t count) : words(words), count(count) {}
+    Object* words;
+    size_t count;
+};
+
+// Subr: a builtin procedure {native function, two-word return stub}. The
+// stub starts as 0 and is written by the run loop at each call.
+class Subr {
+public:
+    explicit Subr(BuiltinFunction f) : function(f), returnStub{Object(), Object()} {}
+    Object call(VM* vm, int argc, Object* argv) const { return function(vm, argc, argv); }
+    BuiltinFunction function;
+    Object returnStub[2];
+};
+
+// String makers ------------------------------------------------------------
+// Narrow text: UTF-8 decoded, invalid bytes kept as U+DC00 + byte.
+Object makeStringFromCString(const char* text);
+Object makeStringFromCodePoints(const CodePoint* zeroTerminated);
+// A copy of the whole string, embedded U+0000 included (a text cut at its
+// first U+0000 would lose data).
+Object makeStringFromCodePointString(const CodePointString& s);
+inline Object newStringFromCodePointString(const CodePointString& s) { return makeStringFromCodePointString(s); }
+Object makeStringFilled(size_t n, CodePoint c);
+
+// Other core makers --------------------------------------------------------
+// Makes a symbol over the name without interning it: use internSymbol.
+Object makeSymbol(const CodePoint* name);
+Object makeSavedStack(const Object* words, size_t count);  // copies the words
+Object makeSubr(BuiltinFunction f);
+Object makeBox(Object value);
+Object makeGlobalCell(Object value);
+Object makeVector(size_t n, Object fill = UnspecifiedValue);
+Object makeVectorFromList(Object properList);
+
+}  // namespace scheme
+
+#endif  // SCHEME_CORE_HEAPOBJECTS_H

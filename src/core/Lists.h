@@ -1,0 +1,34 @@
+// Lists: pair construction and the small list functions the native code
+// shares. Every fresh pair has source word FalseValue unless made with
+// makePairWithSourceInfo. None of these check their arguments.
+#ifndef SCHEME_CORE_LISTS_H
+#define SCHEME_CORE_LISTS_H
+
+#include <cstdint>
+
+#include "core/Object.h"
+
+namespace scheme {
+
+Object makePairWithSourceInfo(Object car, Object cdr, Object sourceInfo);
+Object cons(Object car, Object cdr);
+
+Object makeList1(Object a);
+Object makeList2(Object a, Object b);
+Object makeList3(Object a, Object b, Object c);
+Object makeList4(Object a, Object b, Object c, Object d);
+
+// 0 for a non-pair; the number of pairs when the chain ends in EmptyList;
+// -1 when it ends in anything else. No cycle check: callers pass lists
+// built by Scheme code.
+int64_t listLength(Object list);
+// A fresh copy of the list's pairs with tail as the last cdr; tail itself
+// when list is not a pair. An improper list's own tail is dropped.
+Object appendTwoLists(Object list, Object tail);
+// A fresh list of the elements in reverse order; stops at the first
+// non-pair.
+Object reverseList(Object list);
+
+}  // namespace scheme
+
+#endif  // SCHEME_CORE_LISTS_H
