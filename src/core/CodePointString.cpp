@@ -19,9 +19,8 @@ struct CodePointString::Rep {
 // The text of every empty string without a representation.
 static const CodePoint emptyText[1] = {0};
 
-static CodePointString::Rep* newRep(size_t capacity)
+CodePointString::Rep* CodePointString::newRep(size_t capacity)
 {
-    using Rep = CodePointString::Rep;
     size_t bytes = offsetof(Rep, units) + (capacity + 1) * sizeof(CodePoint);
     Rep* r = static_cast<Rep*>(allocateAtomic(bytes));
     r->length = 0;

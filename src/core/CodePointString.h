@@ -121,6 +121,7 @@ private:
     struct Rep;
     Rep* rep_;
 
+    static Rep* newRep(size_t capacity);
     void makeOwn(size_t minCapacity);  // unique, writable, capacity >= minCapacity
     void setLength(size_t n);
 };

@@ -32,13 +32,6 @@ Object makeSymbol(const CodePoint* name)
     return makeHeapCell(HeapKind::Symbol, gcNew<Symbol>(name));
 }
 
-Object makeSavedStack(const Object* words, size_t count)
-{
-    Object* copy = allocateObjectArray(count);
-    if (count) std::memcpy(copy, words, count * sizeof(Object));
-    return makeHeapCell(HeapKind::SavedStack, gcNew<SavedStack>(copy, count));
-}
-
 Object makeSubr(BuiltinFunction f)
 {
     return makeHeapCell(HeapKind::Subr, gcNew<Subr>(f));

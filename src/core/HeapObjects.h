@@ -9,7 +9,8 @@
 //
 // Kinds whose behaviour belongs to another subsystem declare their payloads
 // and makers in that subsystem (numbers in numeric/, ports and codecs in
-// io/, regexps and records in builtins/data/, Closure in the VM). The
+// io/, regexps and records in builtins/data/, Closure and SavedStack in
+// core/Closure.h with the VM). The
 // bytevector payload is in core/ByteVector.h.
 #ifndef SCHEME_CORE_HEAPOBJECTS_H
 #define SCHEME_CORE_HEAPOBJECTS_H
@@ -79,14 +80,6 @@ public:
     Object value;
 };
 
-// SavedStack: a copy of the VM stack words of a continuation.
-class SavedStack {
-public:
-    SavedStack(Object* words, size_t count) : words(words), count(count) {}
-    Object* words;
-    size_t count;
-};
-
 // Subr: a builtin procedure {native function, two-word return stub}. The
 // stub starts as 0 and is written by the run loop at each call.
 class Subr {
@@ -110,7 +103,6 @@ Object makeStringFilled(size_t n, CodePoint c);
 // Other core makers --------------------------------------------------------
 // Makes a symbol over the name without interning it: use internSymbol.
 Object makeSymbol(const CodePoint* name);
-Object makeSavedStack(const Object* words, size_t count);  // copies the words
 Object makeSubr(BuiltinFunction f);
 Object makeBox(Object value);
 Object makeGlobalCell(Object value);

@@ -1,0 +1,167 @@
+#include "builtins/data/HashTable.h"
+
+#include "builtins/data/EqHashTable.h"
+#include "builtins/data/GenericHashTable.h"
+#include "core/Builtin.h"
+#include "core/Collector.h"
+#include "core/HeapObjects.h"
+#include "core/VM.h"
+
+namespace scheme {
+
+// The bucket counts of the classic STL hash containers.
+static const uint32_t bucketPrimes[] = {
+    53u,        97u,        193u,       389u,       769u,        1543u,       3079u,
+    6151u,      12289u,     24593u,     49157u,     98317u,      196613u,     393241u,
+    786433u,    1572869u,   3145739u,   6291469u,   12582917u,   25165843u,   50331653u,
+    100663319u, 201326611u, 402653189u, 805306457u, 1610612741u, 3221225473u, 4294967291u,
+};
+
+uint32_t hashTablePrimeAtLeast(uint64_t n)
+{
+    for (uint32_t p : bucketPrimes)
+        if (p >= n) return p;
+    return bucketPrimes[sizeof(bucketPrimes) / sizeof(bucketPrimes[0]) - 1];
+}
+
+HashTable* toHashTable(Object table)
+{
+    if (table.isEqHashTable()) return table.toEqHashTable();
+    if (table.isEqvHashTable()) return table.toEqvHashTable();
+    if (table.isGenericHashTable()) return table.toGenericHashTable();
+    return nullptr;
+}
+
+template <class Map>
+Object hashMapKeys(const Map& map)
+{
+    Object v = makeVector(map.size(), UnspecifiedValue);
+    Object* out = v.toVector()->data();
+    size_t i = 0;
+    map.forEach([&](HashNode* n) { out[i++] = n->key; });
+    return v;
+}
+template Object hashMapKeys<EqHashMap>(const EqHashMap&);
+template Object hashMapKeys<GenericHashMap>(const GenericHashMap&);
+
+// EqHashTable ----------------------------------------------------------------
+
+Object makeEqHashTable()
+{
+    return makeHeapCell(HeapKind::EqHashTable, new EqHashTable());
+}
+
+Object EqHashTable::ref(Object key, Object fallback)
+{
+    HashNode* n = map_.find(key);
+    return n ? n->value : fallback;
+}
+
+Object EqHashTable::copy(bool mutableCopy)
+{
+    Object cell = makeEqHashTable();
+    EqHashTable* t = cell.toEqHashTable();
+    t->map_.copyFrom(map_);
+    t->mutable_ = mutableCopy;
+    return cell;
+}
+
+Object EqHashTable::keys() { return hashMapKeys(map_); }
+
+Object EqHashTable::equivalenceFunction() { return makeSubr(eqPEx); }
+
+// GenericHashTable -------------------------------------------------------------
+
+Object functorHashProcedure = FalseValue;
+Object functorEquivalenceProcedure = FalseValue;
+VM* functorVM = nullptr;
+
+uint64_t GenericHashTraits::hash(Object key)
+{
+    Object h = functorVM->callWith1(functorHashProcedure, key);
+    // The fixnum's value; any other word shifted the same way serves too.
+    int64_t value = static_cast<int64_t>(h.raw()) >> 2;
+    return static_cast<uint32_t>(value);
+}
+
+bool GenericHashTraits::equal(Object stored, Object probe)
+{
+    return functorVM->callWith2Guarded(functorEquivalenceProcedure, stored, probe) != FalseValue;
+}
+
+GenericHashTable::GenericHashTable(VM* vm, Object hashProcedure, Object equivalenceProcedure)
+    : vm_(vm), map_(InitialBuckets), hashProcedure_(hashProcedure), equivalenceProcedure_(equivalenceProcedure), mutable_(true)
+{
+}
+
+void GenericHashTable::installFunctorState()
+{
+    functorHashProcedure = hashProcedure_;
+    functorEquivalenceProcedure = equivalenceFunction();
+    functorVM = vm_;
+}
+
+Object GenericHashTable::ref(Object key, Object fallback)
+{
+    installFunctorState();
+    HashNode* n = map_.find(key);
+    return n ? n->value : fallback;
+}
+
+void GenericHashTable::set(Object key, Object value)
+{
+    installFunctorState();
+    map_.set(key, value);
+}
+
+void GenericHashTable::deleteKey(Object key)
+{
+    installFunctorState();
+    map_.erase(key);
+}
+
+void GenericHashTable::clear()
+{
+    installFunctorState();
+    map_.clear();
+}
+
+bool GenericHashTable::contains(Object key)
+{
+    installFunctorState();
+    return map_.find(key) != nullptr;
+}
+
+Object GenericHashTable::copy(bool mutableCopy)
+{
+    installFunctorState();
+    // An Eqv table's copy is a plain generic table over the same procedures,
+    // so it reports its hash procedure.
+    Object cell = makeGenericHashTable(vm_, hashProcedure_, equivalenceFunction());
+    GenericHashTable* t = cell.toGenericHashTable();
+    t->map_.copyFrom(map_);
+    t->mutable_ = mutableCopy;
+    return cell;
+}
+
+Object GenericHashTable::keys()
+{
+    installFunctorState();
+    return hashMapKeys(map_);
+}
+
+Object makeGenericHashTable(VM* vm, Object hashProcedure, Object equivalenceProcedure)
+{
+    return makeHeapCell(HeapKind::GenericHashTable, new GenericHashTable(vm, hashProcedure, equivalenceProcedure));
+}
+
+// EqvHashTable -------------------------------------------------------------------
+
+EqvHashTable::EqvHashTable(VM* vm) : GenericHashTable(vm, makeSubr(eqvHashEx), makeSubr(eqvPEx)) {}
+
+Object makeEqvHashTable(VM* vm)
+{
+    return makeHeapCell(HeapKind::EqvHashTable, new EqvHashTable(vm));
+}
+
+}  // namespace scheme

@@ -1,0 +1,176 @@
+#include "core/Equality.h"
+
+#include <cstring>
+
+#include "builtins/data/EqHashTable.h"
+#include "core/ByteVector.h"
+#include "core/CodePointString.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
+#include "core/NumericServices.h"
+
+namespace scheme {
+
+// Services of the codec and regexp owners; these weak defaults keep
+// identity until the owners define them.
+__attribute__((weak)) bool codecsEquivalent(Object a, Object b) { return a == b; }
+__attribute__((weak)) const CodePointString* regexpPatternText(Object) { return nullptr; }
+
+// The payloads of the number kinds, as every subsystem lays them out: a
+// Flonum points at one double, a ComplexNumber at {real, imaginary}.
+static uint64_t flonumBits(Object f)
+{
+    uint64_t bits;
+    std::memcpy(&bits, f.heapPayload(), sizeof bits);
+    return bits;
+}
+static const Object* complexParts(Object c) { return static_cast<const Object*>(c.heapPayload()); }
+
+static bool isNumberKind(Object o)
+{
+    return o.isFixnum() || o.isFlonum() || o.isBignum() || o.isRationalNumber() || o.isComplexNumber();
+}
+
+static bool numberEqv(Object a, Object b)
+{
+    if (!isNumberKind(b)) return false;
+    // Flonums by bit pattern: 0.0 and -0.0 differ, a NaN equals itself.
+    if (a.isFlonum() || b.isFlonum()) return a.isFlonum() && b.isFlonum() && flonumBits(a) == flonumBits(b);
+    if (a.isComplexNumber() || b.isComplexNumber()) {
+        if (!(a.isComplexNumber() && b.isComplexNumber())) return false;
+        const Object* x = complexParts(a);
+        const Object* y = complexParts(b);
+        return numberEqv(x[0], y[0]) && numberEqv(x[1], y[1]);
+    }
+    return numberIsExact(a) == numberIsExact(b) && numberEqual(a, b);
+}
+
+bool Object::eqv(Object other) const
+{
+    Object a = *this;
+    if (a == other) return true;
+    if (isNumberKind(a)) return numberEqv(a, other);
+    if (a.isCodec()) return other.isCodec() && codecsEquivalent(a, other);
+    return false;  // records and every other kind: identity
+}
+
+bool Object::equal(VM*, Object other) const { return equalObjects(*this, other); }
+
+namespace {
+
+constexpr int64_t FastEqualBudget = 1 << 20;
+constexpr int MaxFastDepth = 10000;
+
+// One comparison engine for both structural equalities. Without a visited
+// table it runs on a step budget: two distinct cyclic structures would
+// otherwise never finish, so when the budget runs out the comparison
+// restarts with a visited table, which always terminates.
+struct Comparison {
+    HashTable* visited;  // null: fastEqual
+    int64_t budget;
+    int depth = 0;
+
+    // True when the pair (a, b) is already under comparison.
+    bool seen(Object a, Object b)
+    {
+        Object partners = visited->ref(a, UnspecifiedValue);
+        if (partners == UnspecifiedValue) {
+            visited->set(a, EmptyList);
+            return false;
+        }
+        for (Object p = partners; p.isPair(); p = p.cdr())
+            if (p.car() == b) return true;
+        visited->set(a, cons(b, partners));
+        return false;
+    }
+
+    // Without a table, a long walk or a deep recursion may be a cycle.
+    bool exhausted()
+    {
+        if (visited) return false;
+        if (--budget < 0 || depth > MaxFastDepth) {
+            budget = -1;
+            return true;
+        }
+        return false;
+    }
+
+    bool leaf(Object a, Object b)
+    {
+        if (!a.isHeapObject()) return a.eqv(b);
+        switch (static_cast<HeapKind>(a.heapHeader() >> 2)) {
+        case HeapKind::Vector: {
+            if (!b.isVector()) return false;
+            if (exhausted()) return false;  // the caller restarts with a table
+            if (visited && seen(a, b)) return true;
+            Vector* x = a.toVector();
+            Vector* y = b.toVector();
+            if (x->length() != y->length()) return false;
+            for (size_t i = 0; i < x->length(); ++i)
+                if (!same(x->ref(i), y->ref(i))) return false;
+            return true;
+        }
+        case HeapKind::String:
+            return b.isString() && a.toString()->data() == b.toString()->data();
+        case HeapKind::Subr:
+            return b.isSubr() && a.toSubr()->function == b.toSubr()->function;
+        case HeapKind::ByteVector: {
+            if (!b.isByteVector()) return false;
+            ByteVector* x = a.toByteVector();
+            ByteVector* y = b.toByteVector();
+            return x->length() == y->length() && (x->length() == 0 || std::memcmp(x->data(), y->data(), x->length()) == 0);
+        }
+        case HeapKind::Regexp: {
+            if (!b.isRegexp()) return false;
+            const CodePointString* x = regexpPatternText(a);
+            const CodePointString* y = regexpPatternText(b);
+            return x && y ? *x == *y : a == b;
+        }
+        default:
+            return a.eqv(b);
+        }
+    }
+
+    bool same(Object a, Object b)
+    {
+        ++depth;
+        bool result = sameChain(a, b);
+        --depth;
+        return result;
+    }
+
+    bool sameChain(Object a, Object b)
+    {
+        if (a == b) return true;
+        while (a.isPair()) {
+            if (!b.isPair()) return false;
+            if (exhausted()) return false;  // the caller restarts with a table
+            if (visited && seen(a, b)) return true;
+            if (!same(a.car(), b.car())) return false;
+            a = a.cdr();
+            b = b.cdr();
+            if (a == b) return true;
+        }
+        return leaf(a, b);
+    }
+};
+
+}  // namespace
+
+bool equalWithVisited(Object a, Object b, Object visited)
+{
+    Comparison c{toHashTable(visited), 0};
+    return c.same(a, b);
+}
+
+bool equalObjects(Object a, Object b) { return equalWithVisited(a, b, makeEqHashTable()); }
+
+bool fastEqual(Object a, Object b)
+{
+    Comparison c{nullptr, FastEqualBudget};
+    bool result = c.same(a, b);
+    if (c.budget < 0) return equalObjects(a, b);
+    return result;
+}
+
+}  // namespace scheme

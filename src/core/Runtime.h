@@ -1,0 +1,49 @@
+// Runtime: process start-up and exit.
+//
+// initRuntime runs once, after the options are parsed and before any port
+// or the VM exists, in this order: the collector (with GMP's memory
+// functions pointed at it), the builtin Subr objects, the flonum constants,
+// the well-known symbols, the socket layer and the OS constants. A second
+// call does nothing. The unit tests call it from their main.
+//
+// Later start-up steps (standard ports, the VM, boot images, the mode) are
+// reached through the hooks below, which their subsystems define; the weak
+// defaults in Runtime.cpp say plainly that the piece is missing.
+#ifndef SCHEME_CORE_RUNTIME_H
+#define SCHEME_CORE_RUNTIME_H
+
+#include "core/Object.h"
+
+namespace scheme {
+
+void initRuntime();
+
+// Hooks of the subsystems that initRuntime calls; weak no-op defaults
+// until their owners define them.
+void initFlonumConstants();
+void initSocketLayer();
+void initOsConstants();
+
+// What main hands the rest of the start-up once the options are accepted.
+struct StartupOptions {
+    bool testMode = false;
+    bool r6rsMode = true;
+    bool debugExpand = false;
+    bool profiler = false;
+    const CodePoint* loadPath = nullptr;  // "--loadpath" value, or null
+    int argc = 0;
+    int firstArgument = 0;  // index of the first argument after the options
+    CodePoint** arguments = nullptr;
+};
+
+// Everything after initRuntime: standard ports, the VM, boot, the mode,
+// flushing and exit. Defined by the VM subsystem; until then the weak
+// default reports that the system cannot run programs yet.
+[[noreturn]] void runStartup(const StartupOptions& options);
+
+// Ends the process with the status; the status of an escaped error is -1.
+[[noreturn]] void exitProcess(int status);
+
+}  // namespace scheme
+
+#endif  // SCHEME_CORE_RUNTIME_H

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "core/ByteVector.h"
+#include "core/Collector.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
+
+using namespace scheme;
+
+TEST(Object, TagEncoding)
+{
+    struct Case {
+        int64_t n;
+        bool fits;
+    } fixnums[] = {{536870911, true}, {-536870912, true}, {536870912, false}, {-536870913, false}, {0, true}};
+    for (const Case& c : fixnums) {
+        EXPECT_EQ(Object::fitsFixnum(c.n), c.fits) << c.n;
+        if (c.fits) {
+            Object f = Object::makeFixnum(c.n);
+            EXPECT_TRUE(f.isFixnum());
+            EXPECT_FALSE(f.isChar() || f.isImmediate() || f.isPointer() || f.isInstruction());
+            EXPECT_EQ(f.toFixnum(), c.n);
+        }
+    }
+    EXPECT_EQ(Object::makeChar(955).raw(), 7642u);
+    EXPECT_TRUE(Object::makeChar(955).isChar());
+    EXPECT_EQ(Object::makeChar(955).toChar(), 955);
+    Object words[] = {EmptyList, EofObject, UnspecifiedValue, UnboundMarker, TrueValue, FalseValue, FillMarker};
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(words[k].raw(), static_cast<word>(k * 16 + 6));
+        EXPECT_TRUE(words[k].isImmediate());
+        EXPECT_FALSE(words[k].isFixnum() || words[k].isChar() || words[k].isPointer());
+    }
+    EXPECT_TRUE(Object::makeInstruction(11).isInstruction());
+    EXPECT_FALSE(Object::makeInstruction(11).isCompilerInstruction());
+    EXPECT_TRUE(Object::makeCompilerInstruction(11).isCompilerInstruction());
+    EXPECT_EQ(Object::makeCompilerInstruction(11).instructionOpcode(), 11u);
+    EXPECT_TRUE(Object::makeFixnum(255).isOctet());
+    EXPECT_FALSE(Object::makeFixnum(256).isOctet());
+    EXPECT_FALSE(Object::makeFixnum(-1).isOctet());
+}
+
+TEST(Object, PairsAndCellsAreTold)
+{
+    Object cars[] = {Object::makeFixnum(1), Object::makeChar('a'), EmptyList, FalseValue};
+    for (Object car : cars) {
+        Object p = cons(car, EmptyList);
+        EXPECT_TRUE(p.isPair());
+        EXPECT_FALSE(p.isHeapObject());
+    }
+    Object cells[] = {makeBox(Object::makeFixnum(1)), makeGlobalCell(UnboundMarker), makeStringFilled(2, 'x'),
+                      makeVector(3), makeByteVector(4), makeSubr(nullptr)};
+    for (Object c : cells) {
+        EXPECT_FALSE(c.isPair());
+        EXPECT_TRUE(c.isHeapObject());
+    }
+    EXPECT_TRUE(cells[0].isBox());
+    EXPECT_TRUE(cells[1].isGlobalCell());
+    EXPECT_TRUE(cells[2].isString());
+    EXPECT_TRUE(cells[3].isVector());
+    EXPECT_TRUE(cells[4].isByteVector());
+    EXPECT_TRUE(cells[5].isSubr());
+    EXPECT_TRUE(cells[5].isProcedure());
+    EXPECT_FALSE(cells[3].isProcedure());
+}
+
+TEST(Object, Makers)
+{
+    EXPECT_EQ(makeStringFilled(0, 'a').toString()->length(), 0u);
+    EXPECT_EQ(makeStringFilled(3, 'a').toString()->data(), CodePointString(3, 'a'));
+    Object e9 = makeStringFromCString("\xe9");
+    EXPECT_EQ(e9.toString()->data()[0], 0xDCE9);  // not a UTF-8 sequence: byte kept
+    CodePoint withNul[] = {'a', 0, 'b'};
+    Object s = makeStringFromCodePointString(CodePointString(withNul, 3));
+    EXPECT_EQ(s.toString()->length(), 3u);  // copies keep U+0000
+    Object bv = makeByteVectorFilled(3, 257);
+    ASSERT_EQ(bv.toByteVector()->length(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(bv.toByteVector()->data()[i], 1);
+    Object subr = makeSubr(nullptr);
+    EXPECT_EQ(subr.toSubr()->returnStub[0], Object());
+    EXPECT_EQ(makeBox(TrueValue).toBox()->value, TrueValue);
+    Object v = makeVectorFromList(makeList3(Object::makeFixnum(1), Object::makeFixnum(2), Object::makeFixnum(3)));
+    ASSERT_EQ(v.toVector()->length(), 3u);
+    EXPECT_EQ(v.toVector()->data()[2], Object::makeFixnum(3));
+    EXPECT_EQ(makeVectorFromList(Object::makeFixnum(1)).toVector()->length(), 0u);
+}
+
+TEST(Lists, IsListAndLength)
+{
+    Object one = Object::makeFixnum(1), two = Object::makeFixnum(2), three = Object::makeFixnum(3);
+    Object cycle2 = makeList2(one, two);
+    cycle2.cdr().toPair()->cdr = cycle2;
+    Object cycle1 = makeList1(one);
+    cycle1.toPair()->cdr = cycle1;
+    Object sym = makeStringFilled(1, 's');  // any non-list cell
+    struct Case {
+        Object list;
+        bool isList;
+        int64_t length;  // -2: not asked (cycles)
+    } cases[] = {
+        {EmptyList, true, 0},
+        {makeList3(one, two, three), true, 3},
+        {cons(one, two), false, -1},
+        {cycle2, false, -2},
+        {cycle1, false, -2},
+        {makeVector(2), false, 0},
+        {Object::makeFixnum(5), false, 0},
+        {cons(one, cons(two, sym)), false, -1},
+        {cons(one, makeVector(1)), false, -1},
+        {makeList4(one, two, three, one), true, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.list.isList(), c.isList);
+        if (c.length != -2) {
+            EXPECT_EQ(listLength(c.list), c.length);
+        }
+    }
+}
+
+TEST(Lists, AppendAndReverse)
+{
+    Object one = Object::makeFixnum(1), two = Object::makeFixnum(2);
+    Object l = makeList2(one, two);
+    Object r = reverseList(l);
+    EXPECT_EQ(r.car(), two);
+    EXPECT_EQ(r.cdr().car(), one);
+    EXPECT_TRUE(r.cdr().cdr().isNil());
+    Object a = appendTwoLists(l, makeList1(one));
+    EXPECT_EQ(listLength(a), 3);
+    EXPECT_NE(a, l);  // fresh pairs
+    EXPECT_EQ(appendTwoLists(EmptyList, one), one);
+    Object improper = appendTwoLists(cons(one, two), EmptyList);  // the tail 2 is dropped
+    EXPECT_EQ(listLength(improper), 1);
+    EXPECT_EQ(reverseList(cons(one, two)).cdr(), EmptyList);
+    Object withInfo = makePairWithSourceInfo(one, EmptyList, TrueValue);
+    EXPECT_EQ(withInfo.toPair()->sourceInfo, TrueValue);
+    EXPECT_EQ(makeList1(one).toPair()->sourceInfo, FalseValue);
+}

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "core/HeapObjects.h"
+#include "core/SymbolTable.h"
+#include "core/WidenLiteral.h"
+
+using namespace scheme;
+
+TEST(SymbolTable, InterningIsIdentity)
+{
+    // Interned names must outlive the table: statics here. The second
+    // buffer only probes, so it may be a local.
+    static CodePoint first[] = {'a', 'b', 0};
+    CodePoint second[] = {'a', 'b', 0};
+    static CodePoint longer[] = {'a', 'b', 'c', 0};
+    static CodePoint empty[] = {0};
+    Object s1 = internSymbol(first);
+    EXPECT_EQ(internSymbol(second), s1);
+    EXPECT_EQ(s1.toSymbol()->name(), first);  // the second buffer is not kept
+    EXPECT_NE(internSymbol(longer), s1);
+    Object e = internSymbol(empty);
+    EXPECT_TRUE(e.isSymbol());
+    EXPECT_EQ(internSymbol(CodePointString(empty)), e);
+    EXPECT_EQ(internSymbol(CodePointString(longer)), internSymbol(longer));
+    EXPECT_EQ(lookupSymbol(widenLiteral("never-interned-name")), FalseValue);
+}
+
+TEST(SymbolTable, WellKnownSymbols)
+{
+    struct Case {
+        Object symbol;
+        const char* name;
+    } cases[] = {
+#define SCHEME_CASE(var, name) {var, name},
+        SCHEME_WELL_KNOWN_SYMBOLS(SCHEME_CASE)
+#undef SCHEME_CASE
+    };
+    ASSERT_EQ(sizeof(cases) / sizeof(cases[0]), static_cast<size_t>(WellKnownSymbolCount));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.symbol.isSymbol()) << c.name;
+        EXPECT_EQ(internSymbol(CodePointString::fromCString(c.name)), c.symbol) << c.name;
+    }
+    EXPECT_EQ(internSymbol(CodePointString::fromCString("top level")), TopLevelSymbol);
+    EXPECT_EQ(internSymbol(CodePointString::fromCString("none")), NoneSymbol);
+}
