@@ -4,11 +4,17 @@
 #include "builtins/data/GenericHashTable.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
+#include "core/VM.h"
 
 using namespace scheme;
 
 namespace {
 Object fx(int64_t n) { return Object::makeFixnum(n); }
+VM* testVM()
+{
+    static VM* vm = new (GC_malloc(sizeof(VM))) VM(10000, FalseValue, FalseValue, FalseValue, false);
+    return vm;
+}
 std::vector<int64_t> keyValues(HashTable* t)
 {
     std::vector<int64_t> out;
@@ -94,7 +100,7 @@ TEST(HashTable, Copies)
 TEST(HashTable, GenericThroughProcedures)
 {
     Object hash = makeSubr(fixnumHash), same = makeSubr(fixnumEqual);
-    Object cell = makeGenericHashTable(nullptr, hash, same);
+    Object cell = makeGenericHashTable(testVM(), hash, same);
     GenericHashTable* t = cell.toGenericHashTable();
     EXPECT_EQ(t->map().bucketCount(), 193u);
     for (int i = 0; i < 193; ++i) t->set(fx(i), fx(i));
@@ -107,7 +113,7 @@ TEST(HashTable, GenericThroughProcedures)
     EXPECT_EQ(t->hashFunction(), hash);
     EXPECT_EQ(t->equivalenceFunction(), same);
 
-    GenericHashTable* chain = makeGenericHashTable(nullptr, makeSubr(minusOneHash), same).toGenericHashTable();
+    GenericHashTable* chain = makeGenericHashTable(testVM(), makeSubr(minusOneHash), same).toGenericHashTable();
     for (int i = 0; i < 5; ++i) chain->set(fx(i), fx(i));
     EXPECT_EQ(chain->size(), 5u);
     EXPECT_EQ(chain->ref(fx(3), FalseValue), fx(3));
@@ -117,7 +123,7 @@ TEST(HashTable, GenericThroughProcedures)
 
 TEST(HashTable, EqvCopyIsGeneric)
 {
-    Object cell = makeEqvHashTable(nullptr);
+    Object cell = makeEqvHashTable(testVM());
     EqvHashTable* t = cell.toEqvHashTable();
     EXPECT_EQ(t->hashFunction(), FalseValue);
     EXPECT_TRUE(t->equivalenceFunction().isSubr());
