@@ -1,0 +1,513 @@
+// The printer: TextualOutputPort::write and TextualOutputPort::display.
+//
+// Printing never recurses on the native stack: nested data is walked with
+// an explicit work stack in collector memory, so a list nested a million
+// deep in its car prints like a long list does. There is no cycle check: a
+// cyclic structure prints until the port or memory gives out.
+//
+// write and display differ only for strings, characters and symbols (raw
+// under display) and codecs; vector elements are always written. All text
+// goes through the port's virtual putChar, one character at a time; number
+// texts are formatted into per-call buffers, since a custom port's putChar
+// may run Scheme code that prints again.
+#include <gc/gc_allocator.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "io/Codec.h"
+#include "io/ObjectAccess.h"
+#include "io/Port.h"
+#include "io/PrinterHooks.h"
+#include "io/Transcoder.h"
+
+namespace scheme {
+
+namespace {
+
+enum class Step : uint8_t {
+    Object,      // print obj
+    ListRest,    // obj is what follows a printed list element
+    VectorRest,  // print elements index.. of the vector obj
+    Text,        // put the literal text
+};
+
+struct Work {
+    Step step;
+    bool isWrite;
+    uint32_t index;
+    Object obj;
+    const char* text;
+};
+
+using WorkStack = std::vector<Work, gc_allocator<Work>>;
+
+const char* characterName(CodePoint c)
+{
+    switch (c) {
+    case 0: return "nul";
+    case 7: return "alarm";
+    case 8: return "backspace";
+    case 9: return "tab";
+    case 10: return "linefeed";
+    case 11: return "vtab";
+    case 12: return "page";
+    case 13: return "return";
+    case 27: return "esc";
+    case 32: return "space";
+    case 127: return "delete";
+    default: return nullptr;
+    }
+}
+
+const char* stringEscape(CodePoint c)
+{
+    switch (c) {
+    case 7: return "\\a";
+    case 8: return "\\b";
+    case 9: return "\\t";
+    case 10: return "\\n";
+    case 11: return "\\v";
+    case 13: return "\\r";
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    default: return nullptr;
+    }
+}
+
+bool isAsciiLetter(CodePoint c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(CodePoint c) { return c >= '0' && c <= '9'; }
+bool isSpecialInitial(CodePoint c)
+{
+    switch (c) {
+    case '!': case '$': case '%': case '&': case '*': case '/': case ':':
+    case '<': case '=': case '>': case '?': case '^': case '_': case '~':
+        return true;
+    default:
+        return false;
+    }
+}
+// Non-ASCII characters are taken as constituents except the C1 controls and
+// the Unicode spaces and line separators.
+bool isOtherConstituent(CodePoint c)
+{
+    if (c < 0xA1) return false;
+    if (c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+        c == 0x3000 || c == 0xFEFF)
+        return false;
+    return c <= 0x10FFFF;
+}
+bool isInitial(CodePoint c) { return isAsciiLetter(c) || isSpecialInitial(c) || isOtherConstituent(c); }
+bool isSubsequent(CodePoint c) { return isInitial(c) || isDigit(c) || c == '+' || c == '-' || c == '.' || c == '@'; }
+
+size_t nameLength(const CodePoint* name)
+{
+    size_t n = 0;
+    while (name[n] != 0) n++;
+    return n;
+}
+
+bool nameEquals(const CodePoint* name, const char* s)
+{
+    size_t i = 0;
+    for (; s[i] != 0; i++)
+        if (name[i] != static_cast<CodePoint>(static_cast<unsigned char>(s[i]))) return false;
+    return name[i] == 0;
+}
+
+// The peculiar identifiers + - ... and ->subsequent*.
+bool isPeculiarIdentifier(const CodePoint* name, size_t n)
+{
+    if (nameEquals(name, "+") || nameEquals(name, "-") || nameEquals(name, "...")) return true;
+    if (n >= 2 && name[0] == '-' && name[1] == '>') {
+        for (size_t i = 2; i < n; i++)
+            if (!isSubsequent(name[i])) return false;
+        return true;
+    }
+    return false;
+}
+
+class Printer {
+public:
+    explicit Printer(TextualOutputPort* port) : port_(port) {}
+
+    void print(Object obj, bool isWrite)
+    {
+        push(Step::Object, obj, isWrite);
+        while (!stack_.empty()) {
+            const Work w = stack_.back();
+            stack_.pop_back();
+            switch (w.step) {
+            case Step::Object: printObject(w.obj, w.isWrite); break;
+            case Step::ListRest: listRest(w.obj, w.isWrite); break;
+            case Step::VectorRest: vectorRest(w.obj, w.index, w.isWrite); break;
+            case Step::Text: port_->putString(w.text); break;
+            }
+        }
+    }
+
+private:
+    void push(Step step, Object obj, bool isWrite, uint32_t index = 0) { stack_.push_back(Work{step, isWrite, index, obj, nullptr}); }
+    void pushText(const char* text) { stack_.push_back(Work{Step::Text, false, 0, Object(), text}); }
+    void put(const char* s) { port_->putString(s); }
+
+    void printObject(Object obj, bool isWrite);
+    void printPair(Object pair, bool isWrite);
+    void listRest(Object x, bool isWrite);
+    void vectorRest(Object v, uint32_t index, bool isWrite);
+    void printHeapObject(Object obj, bool isWrite);
+    void printNumber(Object obj);
+    void printSymbol(const CodePoint* name, bool isWrite);
+    void printString(const CodePointString& s, bool isWrite);
+    void printChar(CodePoint c, bool isWrite);
+
+    TextualOutputPort* port_;
+    WorkStack stack_;
+};
+
+void Printer::printObject(Object obj, bool isWrite)
+{
+    char buf[64];
+    if (obj.isFixnum()) {
+        std::snprintf(buf, sizeof buf, "%" PRId64, obj.toFixnum());
+        put(buf);
+    } else if (obj.isChar()) {
+        printChar(obj.toChar(), isWrite);
+    } else if (obj.isImmediate()) {
+        if (obj == EmptyList) put("()");
+        else if (obj == EofObject) put("#<eof>");
+        else if (obj == UnspecifiedValue) put("#<unspecified>");
+        else if (obj == UnboundMarker) put("#<unbound variable>");
+        else if (obj == TrueValue) put("#t");
+        else if (obj == FalseValue) put("#f");
+        else put("#<unknown datum>");
+    } else if (obj.isInstruction()) {
+        std::snprintf(buf, sizeof buf, "[insn %d]", static_cast<int>(obj.instructionOpcode()));
+        put(buf);
+    } else if (obj.isCompilerInstruction()) {
+        std::snprintf(buf, sizeof buf, "[comp:%d]", static_cast<int>(obj.instructionOpcode()));
+        put(buf);
+    } else if (obj.isPair()) {
+        printPair(obj, isWrite);
+    } else if (obj.isHeapObject()) {
+        printHeapObject(obj, isWrite);
+    } else {
+        put("#<unknown datum>");
+    }
+}
+
+void Printer::printPair(Object pair, bool isWrite)
+{
+    const Object head = pair.car();
+    const Object rest = pair.cdr();
+    if (head.isSymbol() && rest.isPair() && rest.cdr() == EmptyList) {
+        const char* prefix = quotePrefix(head);
+        if (prefix != nullptr) {
+            put(prefix);
+            push(Step::Object, rest.car(), isWrite);
+            return;
+        }
+    }
+    port_->putChar('(');
+    push(Step::ListRest, pair, isWrite);
+}
+
+// x is the part of the list still to print, starting with an element: the
+// pair the list begins with, or the tail after the space that followed an
+// element. (a unquote b) is printed as (a . ,b).
+void Printer::listRest(Object x, bool isWrite)
+{
+    if (!x.isPair()) {
+        put(". ");
+        pushText(")");
+        push(Step::Object, x, isWrite);
+        return;
+    }
+    const Object rest = x.cdr();
+    if (isUnquote(x.car()) && rest.isPair() && rest.cdr() == EmptyList) {
+        put(". ,");
+        pushText(")");
+        push(Step::Object, rest.car(), isWrite);
+        return;
+    }
+    if (rest == EmptyList) {
+        pushText(")");
+    } else {
+        push(Step::ListRest, rest, isWrite);
+        pushText(" ");
+    }
+    push(Step::Object, x.car(), isWrite);
+}
+
+void Printer::vectorRest(Object v, uint32_t index, bool isWrite)
+{
+    const uint32_t n = io::vectorLength(v);
+    if (index >= n) {
+        port_->putChar(')');
+        return;
+    }
+    if (index + 1 < n) {
+        push(Step::VectorRest, v, isWrite, index + 1);
+        pushText(" ");
+    } else {
+        pushText(")");
+    }
+    push(Step::Object, io::vectorRef(v, index), true);
+}
+
+void Printer::printChar(CodePoint c, bool isWrite)
+{
+    if (!isWrite) {
+        port_->putChar(c);
+        return;
+    }
+    put("#\\");
+    const char* name = characterName(c);
+    if (name != nullptr) put(name);
+    else port_->putChar(c);
+}
+
+void Printer::printString(const CodePointString& s, bool isWrite)
+{
+    if (!isWrite) {
+        port_->putString(s);
+        return;
+    }
+    port_->putChar('"');
+    const size_t n = s.size();
+    for (size_t i = 0; i < n; i++) {
+        const CodePoint c = s[i];
+        const char* escape = stringEscape(c);
+        if (escape != nullptr) put(escape);
+        else port_->putChar(c);
+    }
+    port_->putChar('"');
+}
+
+// A written symbol reads back as the same symbol: a character that could not
+// stand where it stands is written as \x<hex>; (the empty name as ||).
+void Printer::printSymbol(const CodePoint* name, bool isWrite)
+{
+    const size_t n = nameLength(name);
+    if (!isWrite) {
+        for (size_t i = 0; i < n; i++) port_->putChar(name[i]);
+        return;
+    }
+    if (n == 0) {
+        put("||");
+        return;
+    }
+    const bool isPeculiar = isPeculiarIdentifier(name, n);
+    char buf[32];
+    for (size_t i = 0; i < n; i++) {
+        const CodePoint c = name[i];
+        const bool isPlain = isPeculiar || (i == 0 ? isInitial(c) : isSubsequent(c));
+        if (isPlain) {
+            port_->putChar(c);
+        } else {
+            std::snprintf(buf, sizeof buf, "\\x%x;", static_cast<unsigned>(c));
+            put(buf);
+        }
+    }
+}
+
+void Printer::printNumber(Object obj)
+{
+    if (obj.isFlonum()) {
+        const double d = io::flonumValue(obj);
+        if (std::isnan(d)) {
+            put("+nan.0");
+            return;
+        }
+        if (std::isinf(d)) {
+            put(d > 0 ? "+inf.0" : "-inf.0");
+            return;
+        }
+    }
+    if (obj.isComplexNumber()) {
+        const Object real = complexRealPart(obj);
+        const Object imag = complexImagPart(obj);
+        if (!(real.isFixnum() && real.toFixnum() == 0)) printNumber(real);
+        const CodePointString text = numberText(imag);
+        if (text.empty() || (text[0] != '-' && text[0] != '+')) port_->putChar('+');
+        port_->putString(text);
+        port_->putChar('i');
+        return;
+    }
+    port_->putString(numberText(obj));
+}
+
+void Printer::printHeapObject(Object obj, bool isWrite)
+{
+    switch (static_cast<HeapKind>(obj.heapHeader() >> 2)) {
+    case HeapKind::String:
+        printString(io::stringText(obj), isWrite);
+        return;
+    case HeapKind::Symbol:
+        printSymbol(io::symbolName(obj), isWrite);
+        return;
+    case HeapKind::Vector:
+        put("#(");
+        push(Step::VectorRest, obj, isWrite, 0);
+        return;
+    case HeapKind::ByteVector: {
+        put("#vu8(");
+        const uint32_t n = io::byteVectorLength(obj);
+        const uint8_t* data = io::byteVectorData(obj);
+        char buf[8];
+        for (uint32_t i = 0; i < n; i++) {
+            std::snprintf(buf, sizeof buf, i == 0 ? "%u" : " %u", static_cast<unsigned>(data[i]));
+            put(buf);
+        }
+        port_->putChar(')');
+        return;
+    }
+    case HeapKind::Flonum:
+    case HeapKind::Bignum:
+    case HeapKind::RationalNumber:
+    case HeapKind::ComplexNumber:
+        printNumber(obj);
+        return;
+    case HeapKind::TextualInputPort:
+        port_->putString(obj.toTextualInputPort()->toString());
+        return;
+    case HeapKind::TextualOutputPort:
+        port_->putString(obj.toTextualOutputPort()->toString());
+        return;
+    case HeapKind::BinaryInputPort:
+        port_->putString(obj.toBinaryInputPort()->toString());
+        return;
+    case HeapKind::BinaryOutputPort:
+        port_->putString(obj.toBinaryOutputPort()->toString());
+        return;
+    case HeapKind::BinaryInputOutputPort:
+        port_->putString(static_cast<BinaryInputPort*>(obj.toBinaryInputOutputPort())->toString());
+        return;
+    case HeapKind::TextualInputOutputPort:
+        port_->putString(static_cast<TextualInputPort*>(obj.toTextualInputOutputPort())->toString());
+        return;
+    case HeapKind::Codec:
+        if (isWrite) {
+            put("#<codec ");
+            port_->putString(obj.toCodec()->getCodecName());
+            port_->putChar('>');
+        } else {
+            put("#<codec>");
+        }
+        return;
+    case HeapKind::Transcoder: {
+        Transcoder* t = obj.toTranscoder();
+        put("<transcoder codec=#<codec ");
+        port_->putString(t->codec()->getCodecName());
+        put(">, eol-style=");
+        pushText(">");
+        push(Step::Object, t->errorHandlingModeSymbol(), true);
+        pushText(", error-handling-mode=");
+        push(Step::Object, t->eolStyleSymbol(), true);
+        return;
+    }
+    case HeapKind::SavedStack: put("#<stack>"); return;
+    case HeapKind::EqHashTable: put("#<eq-hash-table>"); return;
+    case HeapKind::Box: put("#<box>"); return;
+    case HeapKind::RegMatch: put("#<reg-match>"); return;
+    case HeapKind::RecordTypeDescriptor: put("#<record-type-descriptor>"); return;
+    case HeapKind::RecordConstructorDescriptor: put("#<record-constructor-descriptor>"); return;
+    case HeapKind::Callable: put("callable"); return;
+    case HeapKind::Closure: {
+        char buf[64];
+        const int64_t address = static_cast<int64_t>(obj.raw());
+        // The cell address reduced to a 30-bit fixnum, as a fixnum would print.
+        std::snprintf(buf, sizeof buf, "#<closure %" PRId64 ">", Object::makeFixnum(address).toFixnum());
+        put(buf);
+        return;
+    }
+    case HeapKind::CodeBuilder: {
+        char buf[64];
+        const int64_t address = static_cast<int64_t>(reinterpret_cast<intptr_t>(obj.heapPayload()));
+        if (isWrite) std::snprintf(buf, sizeof buf, "<code-builder %" PRId64 ">", Object::makeFixnum(address).toFixnum());
+        else std::snprintf(buf, sizeof buf, "<code-builder %" PRId32 ">", static_cast<int32_t>(address));
+        put(buf);
+        return;
+    }
+    case HeapKind::Subr:
+        push(Step::Object, subrName(obj), true);
+        return;
+    case HeapKind::Regexp:
+        put("#/");
+        port_->putString(regexpPattern(obj));
+        port_->putChar('/');
+        return;
+    case HeapKind::Record:
+        put("#<record ");
+        pushText(" >");
+        push(Step::Object, recordTypeName(obj), true);
+        return;
+    case HeapKind::CompoundCondition: {
+        // Each component followed by one space, in order: pushed last first.
+        put("#<compound-condition ");
+        pushText(">");
+        std::vector<Object, gc_allocator<Object>> items;
+        for (Object x = compoundConditionComponents(obj); x.isPair(); x = x.cdr()) items.push_back(x.car());
+        for (size_t i = items.size(); i-- > 0;) {
+            pushText(" ");
+            push(Step::Object, items[i], true);
+        }
+        return;
+    }
+    case HeapKind::Socket:
+        port_->putString(socketText(obj));
+        return;
+    default:
+        put("#<unknown datum>");
+        return;
+    }
+}
+
+}  // namespace
+
+void TextualOutputPort::write(Object obj, bool inList)
+{
+    Printer printer(this);
+    printer.print(obj, true);
+}
+
+void TextualOutputPort::display(Object obj, bool inList)
+{
+    Printer printer(this);
+    printer.print(obj, false);
+}
+
+// A single pair in list syntax as far as its cdr chain goes; the printer
+// itself does not use it.
+void TextualOutputPort::writePair(Object pair, bool inList)
+{
+    if (!pair.isPair()) {
+        write(pair);
+        return;
+    }
+    if (!inList && pair.cdr().isPair() && pair.car().isSymbol()) {
+        const char* prefix = quotePrefix(pair.car());
+        if (prefix != nullptr) {
+            putString(prefix);
+            write(pair.cdr().car());
+            return;
+        }
+    }
+    if (!inList) putChar('(');
+    Object x = pair;
+    for (;;) {
+        write(x.car());
+        x = x.cdr();
+        if (!x.isPair()) break;
+        putChar(' ');
+    }
+    if (x != EmptyList) {
+        putString(" . ");
+        write(x);
+    }
+    if (!inList) putChar(')');
+}
+
+}  // namespace scheme

@@ -1,0 +1,103 @@
+// Transcoded textual ports.
+#include "io/TranscodedPorts.h"
+
+#include "io/QuietClose.h"
+
+namespace scheme {
+
+namespace {
+
+CodePointString bracketName(const char* head, Port* inner)
+{
+    CodePointString s = ioTextFromAscii(head);
+    s.append(inner->toString());
+    s.push_back('>');
+    return s;
+}
+
+}  // namespace
+
+// Input ------------------------------------------------------------------
+
+TranscodedTextualInputPort::TranscodedTextualInputPort(BinaryInputPort* port, Transcoder* transcoder)
+    : port_(port), transcoder_(transcoder), isClosed_(false) {}
+
+TranscodedTextualInputPort::~TranscodedTextualInputPort()
+{
+    isClosed_ = true;
+    closeWithoutEscape(port_);
+}
+
+int TranscodedTextualInputPort::close()
+{
+    isClosed_ = true;
+    port_->close();
+    return 0;
+}
+
+CodePointString TranscodedTextualInputPort::toString()
+{
+    return bracketName("<transcoded-textual-input-port ", port_);
+}
+
+CodePoint TranscodedTextualInputPort::getChar() { return transcoder_->getChar(port_, state_); }
+
+// Output -----------------------------------------------------------------
+
+TranscodedTextualOutputPort::TranscodedTextualOutputPort(BinaryOutputPort* port, Transcoder* transcoder)
+    : port_(port), transcoder_(transcoder), isClosed_(false) {}
+
+TranscodedTextualOutputPort::~TranscodedTextualOutputPort()
+{
+    isClosed_ = true;
+    closeWithoutEscape(port_);
+}
+
+int TranscodedTextualOutputPort::close()
+{
+    isClosed_ = true;
+    port_->close();
+    return 0;
+}
+
+CodePointString TranscodedTextualOutputPort::toString()
+{
+    return bracketName("<transcoded-textual-output-port ", port_);
+}
+
+int TranscodedTextualOutputPort::bufferMode() { return port_->bufferMode(); }
+
+void TranscodedTextualOutputPort::putChar(CodePoint c) { transcoder_->putChar(port_, c); }
+
+void TranscodedTextualOutputPort::flush() { port_->flush(); }
+
+// Input/output -----------------------------------------------------------
+
+TranscodedTextualInputOutputPort::TranscodedTextualInputOutputPort(BinaryInputOutputPort* port, Transcoder* transcoder)
+    : port_(port), transcoder_(transcoder), isClosed_(false) {}
+
+TranscodedTextualInputOutputPort::~TranscodedTextualInputOutputPort()
+{
+    isClosed_ = true;
+    closeWithoutEscape(static_cast<BinaryInputPort*>(port_));
+}
+
+int TranscodedTextualInputOutputPort::close()
+{
+    isClosed_ = true;
+    static_cast<BinaryInputPort*>(port_)->close();
+    return 0;
+}
+
+CodePointString TranscodedTextualInputOutputPort::toString()
+{
+    return bracketName("<transcoded-textual-input/output-port ", static_cast<BinaryInputPort*>(port_));
+}
+
+void TranscodedTextualInputOutputPort::putChar(CodePoint c) { transcoder_->putChar(port_, c, &state_); }
+
+void TranscodedTextualInputOutputPort::flush() { port_->flush(); }
+
+CodePoint TranscodedTextualInputOutputPort::getChar() { return transcoder_->getChar(port_, state_); }
+
+}  // namespace scheme
