@@ -8,12 +8,18 @@
 #ifndef SCHEME_IO_QUIETCLOSE_H
 #define SCHEME_IO_QUIETCLOSE_H
 
+#include "core/Object.h"
+
 namespace scheme {
 
 class Port;
 
 // Closes port; a port error on the way is swallowed. Returns false then.
 bool closeWithoutEscape(Port* port);
+
+// Flushes an output port of any of the four output kinds for VM exit,
+// dropping a port error.
+void flushPortForExit(Object port);
 
 }  // namespace scheme
 

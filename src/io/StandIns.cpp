@@ -1,8 +1,5 @@
 // TEMPORARY weak definitions behind StandIns.h and the reader hooks of
 // Port.h; the owners' strong definitions replace them.
-#include <cstdio>
-#include <cstdlib>
-
 #include "io/Port.h"
 #include "io/StandIns.h"
 
@@ -13,12 +10,6 @@ __attribute__((weak)) Object makeStringFromCodePointString(const CodePointString
 
 __attribute__((weak)) Object internSymbol(const CodePoint*) { return FalseValue; }
 __attribute__((weak)) Object makeIntegerFromInt64(int64_t n) { return Object::makeFixnum(n); }
-
-__attribute__((weak)) void escapeWithIoError(int kind, Object, Object)
-{
-    std::fprintf(stderr, "port error (kind %d) with no escape target\n", kind);
-    std::abort();
-}
 
 __attribute__((weak)) Object readDatum(TextualInputPort*, bool* errorOccured)
 {

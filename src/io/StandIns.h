@@ -7,6 +7,7 @@
 
 #include "core/Object.h"
 #include "io/IoText.h"
+#include "core/Raise.h"
 
 namespace scheme {
 
@@ -19,9 +20,6 @@ Object internSymbol(const CodePoint* name);
 // Numeric tower (numeric): a Fixnum when the value fits 30 bits, else a Bignum.
 Object makeIntegerFromInt64(int64_t n);
 
-// Port-error escape (vm): records the error and long-jumps to the armed
-// port-error jump buffer. Kinds: 0 decoding, 1 encoding, 2 read, 3 write.
-[[noreturn]] void escapeWithIoError(int kind, Object message, Object irritants);
 
 }  // namespace scheme
 
