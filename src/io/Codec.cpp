@@ -2,23 +2,14 @@
 // continuation byte with lookaheadU8 before consuming it.
 #include "io/Codec.h"
 
-#include <gc/gc.h>
-
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
+#include "core/Raise.h"
 #include "io/Port.h"
-#include "io/StandIns.h"
 
 namespace scheme {
 
 namespace {
-
-Object singletonList(Object x)
-{
-    Pair* p = static_cast<Pair*>(GC_MALLOC(sizeof(Pair)));
-    p->car = x;
-    p->cdr = EmptyList;
-    p->sourceInfo = FalseValue;
-    return Object::fromPointer(p);
-}
 
 [[noreturn]] void decodingError(const char* message)
 {
@@ -27,7 +18,7 @@ Object singletonList(Object x)
 
 [[noreturn]] void encodingError(const char* message, CodePoint c)
 {
-    escapeWithIoError(1, makeStringFromCString(message), singletonList(Object::makeChar(c)));
+    escapeWithIoError(1, makeStringFromCString(message), makeList1(Object::makeChar(c)));
 }
 
 }  // namespace

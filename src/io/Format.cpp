@@ -10,24 +10,10 @@
 #include "io/MemoryPorts.h"
 #include "io/Port.h"
 #include "io/Printer.h"
-#include "io/StandIns.h"
-
-#include <gc/gc.h>
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
 
 namespace scheme {
-
-namespace {
-
-Object list1(Object x)
-{
-    Pair* p = static_cast<Pair*>(GC_MALLOC(sizeof(Pair)));
-    p->car = x;
-    p->cdr = EmptyList;
-    p->sourceInfo = FalseValue;
-    return Object::fromPointer(p);
-}
-
-}  // namespace
 
 class FormatEngine {
 public:
@@ -58,7 +44,7 @@ public:
                 if (!args.isPair()) {
                     port->isErrorOccured_ = true;
                     port->errorMessage_ = makeStringFromCString("too few arguments for format string");
-                    port->irritants_ = list1(makeStringFromCodePointString(fmt));
+                    port->irritants_ = makeList1(makeStringFromCodePointString(fmt));
                     return;
                 }
                 if (d == 's' || d == 'S') port->write(args.car());

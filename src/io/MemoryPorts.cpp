@@ -5,23 +5,12 @@
 
 #include <cstring>
 
+#include "core/ByteVector.h"
+#include "core/Collector.h"
 #include "io/StandIns.h"
 #include "io/Transcoder.h"
 
 namespace scheme {
-
-namespace {
-
-// TEMPORARY: the ByteVector payload layout {data, length} until the
-// bytevector class lands with its accessors.
-struct ByteVectorLayout {
-    uint8_t* data;
-    uint32_t length;
-};
-
-const ByteVectorLayout* layoutOf(const ByteVector* bv) { return reinterpret_cast<const ByteVectorLayout*>(bv); }
-
-}  // namespace
 
 // StringTextualInputPort -------------------------------------------------
 
@@ -219,12 +208,22 @@ int ByteArrayBinaryOutputPort::putU8(uint8_t v)
 
 int64_t ByteArrayBinaryOutputPort::putByteVector(ByteVector* bv, int64_t start)
 {
-    return putByteVectorRange(bv, start, static_cast<int64_t>(layoutOf(bv)->length) - start);
+    return putByteVectorRange(bv, start, static_cast<int64_t>(bv->length()) - start);
 }
 
 int64_t ByteArrayBinaryOutputPort::putByteVectorRange(ByteVector* bv, int64_t start, int64_t count)
 {
-    return putBytes(layoutOf(bv)->data + start, count);
+    return putBytes(bv->data() + start, count);
+}
+
+ByteVector* ByteArrayBinaryOutputPort::getByteVector()
+{
+    const size_t n = buffer_.size();
+    uint8_t* bytes = static_cast<uint8_t*>(allocateAtomic(n > 0 ? n : 1));
+    if (n > 0) std::memcpy(bytes, buffer_.data(), n);
+    OctetVector().swap(buffer_);
+    index_ = 0;
+    return gcNew<ByteVector>(bytes, n);
 }
 
 }  // namespace scheme

@@ -9,6 +9,8 @@
 
 #include <gc/gc.h>
 
+#include "core/HeapObjects.h"
+
 namespace scheme {
 
 namespace {
@@ -74,6 +76,8 @@ void TextualOutputPort::putString(const CodePointString& s)
     const size_t n = s.size();
     for (size_t i = 0; i < n; i++) putChar(s[i]);
 }
+
+void TextualOutputPort::putString(String* s) { putString(s->data()); }
 
 void TextualOutputPort::putString(const char* s)
 {

@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "io/Codec.h"
-#include "io/ObjectAccess.h"
+#include "core/ByteVector.h"
+#include "core/HeapObjects.h"
 #include "io/Port.h"
 #include "io/PrinterHooks.h"
 #include "io/Transcoder.h"
@@ -243,7 +244,7 @@ void Printer::listRest(Object x, bool isWrite)
 
 void Printer::vectorRest(Object v, uint32_t index, bool isWrite)
 {
-    const uint32_t n = io::vectorLength(v);
+    const uint32_t n = static_cast<uint32_t>(v.toVector()->length());
     if (index >= n) {
         port_->putChar(')');
         return;
@@ -254,7 +255,7 @@ void Printer::vectorRest(Object v, uint32_t index, bool isWrite)
     } else {
         pushText(")");
     }
-    push(Step::Object, io::vectorRef(v, index), true);
+    push(Step::Object, v.toVector()->ref(index), true);
 }
 
 void Printer::printChar(CodePoint c, bool isWrite)
@@ -313,40 +314,16 @@ void Printer::printSymbol(const CodePoint* name, bool isWrite)
     }
 }
 
-void Printer::printNumber(Object obj)
-{
-    if (obj.isFlonum()) {
-        const double d = io::flonumValue(obj);
-        if (std::isnan(d)) {
-            put("+nan.0");
-            return;
-        }
-        if (std::isinf(d)) {
-            put(d > 0 ? "+inf.0" : "-inf.0");
-            return;
-        }
-    }
-    if (obj.isComplexNumber()) {
-        const Object real = complexRealPart(obj);
-        const Object imag = complexImagPart(obj);
-        if (!(real.isFixnum() && real.toFixnum() == 0)) printNumber(real);
-        const CodePointString text = numberText(imag);
-        if (text.empty() || (text[0] != '-' && text[0] != '+')) port_->putChar('+');
-        port_->putString(text);
-        port_->putChar('i');
-        return;
-    }
-    port_->putString(numberText(obj));
-}
+void Printer::printNumber(Object obj) { port_->putString(numberText(obj)); }
 
 void Printer::printHeapObject(Object obj, bool isWrite)
 {
     switch (static_cast<HeapKind>(obj.heapHeader() >> 2)) {
     case HeapKind::String:
-        printString(io::stringText(obj), isWrite);
+        printString(obj.toString()->data(), isWrite);
         return;
     case HeapKind::Symbol:
-        printSymbol(io::symbolName(obj), isWrite);
+        printSymbol(obj.toSymbol()->name(), isWrite);
         return;
     case HeapKind::Vector:
         put("#(");
@@ -354,10 +331,10 @@ void Printer::printHeapObject(Object obj, bool isWrite)
         return;
     case HeapKind::ByteVector: {
         put("#vu8(");
-        const uint32_t n = io::byteVectorLength(obj);
-        const uint8_t* data = io::byteVectorData(obj);
+        const size_t n = obj.toByteVector()->length();
+        const uint8_t* data = obj.toByteVector()->data();
         char buf[8];
-        for (uint32_t i = 0; i < n; i++) {
+        for (size_t i = 0; i < n; i++) {
             std::snprintf(buf, sizeof buf, i == 0 ? "%u" : " %u", static_cast<unsigned>(data[i]));
             put(buf);
         }

@@ -14,11 +14,10 @@ namespace scheme {
 // unquote-splicing; null otherwise.
 const char* quotePrefix(Object sym);
 bool isUnquote(Object obj);
-// The text of a non-fixnum real number: flonums in the shortest form that
-// reads back to the same value, exact integers and rationals in decimal.
+// The text of a number other than a fixnum: flonums in the shortest form
+// that reads back to the same value, "+inf.0", "-inf.0", "+nan.0", exact
+// integers and rationals in decimal, complex numbers as "1-2i".
 CodePointString numberText(Object number);
-Object complexRealPart(Object z);
-Object complexImagPart(Object z);
 // The symbol naming a builtin procedure.
 Object subrName(Object subr);
 CodePointString regexpPattern(Object regexp);

@@ -5,21 +5,17 @@
 #ifndef SCHEME_IO_STANDINS_H
 #define SCHEME_IO_STANDINS_H
 
+#include <string>
+
 #include "core/Object.h"
 #include "io/IoText.h"
-#include "core/Raise.h"
 
 namespace scheme {
 
-// Object model (foundation).
-Object makeStringFromCString(const char* s);
-Object makeStringFromCodePointString(const CodePointString& s);
-// The unique symbol of a zero-terminated name that stays allocated for ever.
-Object internSymbol(const CodePoint* name);
-
 // Numeric tower (numeric): a Fixnum when the value fits 30 bits, else a Bignum.
 Object makeIntegerFromInt64(int64_t n);
-
+// The text of any number: shortest round-trip flonums, "1-2i" complexes.
+std::string numberToText(Object n, int radix);
 
 }  // namespace scheme
 

@@ -2,7 +2,7 @@
 // operations a concrete port supplies (getChar, unGetChar, lineNumber,
 // transcoder).
 #include "io/Port.h"
-#include "io/StandIns.h"
+#include "core/HeapObjects.h"
 
 namespace scheme {
 

@@ -22,7 +22,7 @@ CodePoint Transcoder::rawGetChar(BinaryInputPort* port, TranscoderReadState& sta
     }
     if (!state.buffer.empty()) {
         const CodePoint c = state.buffer[state.buffer.size() - 1];
-        state.buffer.pop_back();
+        state.buffer.resize(state.buffer.size() - 1);
         return c;
     }
     return codec_->getChar(port, errorHandlingMode_, false, state.codecState);

@@ -1,62 +1,48 @@
-// The symbols that name end-of-line styles and error-handling modes.
-#include "io/StandIns.h"
+// The symbols that name end-of-line styles and error-handling modes, by
+// identity with the well-known symbols.
+#include "core/SymbolTable.h"
 #include "io/Transcoder.h"
 
 namespace scheme {
 
 namespace {
 
-// Names live for ever: the symbol table keeps the pointer it is given.
-constexpr CodePoint LfName[] = {'l', 'f', 0};
-constexpr CodePoint CrName[] = {'c', 'r', 0};
-constexpr CodePoint NelName[] = {'n', 'e', 'l', 0};
-constexpr CodePoint LsName[] = {'l', 's', 0};
-constexpr CodePoint CrNelName[] = {'c', 'r', 'n', 'e', 'l', 0};
-constexpr CodePoint CrLfName[] = {'c', 'r', 'l', 'f', 0};
-constexpr CodePoint NoneName[] = {'n', 'o', 'n', 'e', 0};
-constexpr CodePoint IgnoreName[] = {'i', 'g', 'n', 'o', 'r', 'e', 0};
-constexpr CodePoint RaiseName[] = {'r', 'a', 'i', 's', 'e', 0};
-constexpr CodePoint ReplaceName[] = {'r', 'e', 'p', 'l', 'a', 'c', 'e', 0};
-
 struct Named {
     int code;
-    const CodePoint* name;
+    const Object* symbol;
 };
 
-constexpr Named EolStyles[] = {
-    {EolLf, LfName},       {EolCr, CrName},       {EolNel, NelName}, {EolLs, LsName},
-    {EolCrNel, CrNelName}, {EolCrLf, CrLfName},   {EolNone, NoneName},
+const Named EolStyles[] = {
+    {EolLf, &LfSymbol},       {EolCr, &CrSymbol},     {EolNel, &NelSymbol}, {EolLs, &LsSymbol},
+    {EolCrNel, &CrnelSymbol}, {EolCrLf, &CrlfSymbol}, {EolNone, &NoneSymbol},
 };
 
-constexpr Named ErrorModes[] = {
-    {IgnoreErrorMode, IgnoreName},
-    {RaiseErrorMode, RaiseName},
-    {ReplaceErrorMode, ReplaceName},
+const Named ErrorModes[] = {
+    {IgnoreErrorMode, &IgnoreSymbol},
+    {RaiseErrorMode, &RaiseSymbol},
+    {ReplaceErrorMode, &ReplaceSymbol},
 };
-
-Object symbolOf(const CodePoint* name) { return internSymbol(name); }
 
 }  // namespace
 
 Object Transcoder::eolStyleSymbol() const
 {
     for (const Named& n : EolStyles)
-        if (n.code == eolStyle_) return symbolOf(n.name);
-    return symbolOf(NoneName);
+        if (n.code == eolStyle_) return *n.symbol;
+    return NoneSymbol;
 }
 
 Object Transcoder::errorHandlingModeSymbol() const
 {
     for (const Named& n : ErrorModes)
-        if (n.code == errorHandlingMode_) return symbolOf(n.name);
+        if (n.code == errorHandlingMode_) return *n.symbol;
     return UnspecifiedValue;
 }
 
 bool Transcoder::eolStyleFromSymbol(Object symbol, int& style)
 {
-    if (!symbol.isSymbol()) return false;
     for (const Named& n : EolStyles) {
-        if (symbolOf(n.name) == symbol) {
+        if (*n.symbol == symbol && symbol.isSymbol()) {
             style = n.code;
             return true;
         }
@@ -66,9 +52,8 @@ bool Transcoder::eolStyleFromSymbol(Object symbol, int& style)
 
 bool Transcoder::errorHandlingModeFromSymbol(Object symbol, int& mode)
 {
-    if (!symbol.isSymbol()) return false;
     for (const Named& n : ErrorModes) {
-        if (symbolOf(n.name) == symbol) {
+        if (*n.symbol == symbol && symbol.isSymbol()) {
             mode = n.code;
             return true;
         }

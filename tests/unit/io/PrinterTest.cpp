@@ -5,8 +5,14 @@
 
 #include <string>
 
+#include "core/ByteVector.h"
+#include "core/HeapObjects.h"
+#include "core/SymbolTable.h"
+#include "io/Codec.h"
 #include "io/MemoryPorts.h"
+#include "io/PortMakers.h"
 #include "io/Printer.h"
+#include "io/Transcoder.h"
 #include "IoTestSupport.h"
 
 namespace scheme {
@@ -128,6 +134,117 @@ TEST(PrinterTest, FormatErrorStateDescribesTheLatestCall)
     EXPECT_TRUE(port.irritants().isPair());
     port.format(iotest::text("ok"), EmptyList);
     EXPECT_FALSE(port.hasError());
+}
+
+}  // namespace
+}  // namespace scheme
+
+namespace scheme {
+namespace {
+
+Object str(const char* s) { return makeStringFromCodePointString(iotest::text(s)); }
+Object sym(const char* s) { return internSymbol(iotest::text(s)); }
+Object list(std::initializer_list<Object> xs)
+{
+    Object out = EmptyList;
+    for (auto it = xs.end(); it != xs.begin();) out = cons(*--it, out);
+    return out;
+}
+
+TEST(PrinterTest, HeapKinds)
+{
+    Object bv = makeByteVector(3);
+    bv.toByteVector()->u8Set(0, 1);
+    bv.toByteVector()->u8Set(1, 2);
+    bv.toByteVector()->u8Set(2, 255);
+    Object vec = makeVector(2);
+    vec.toVector()->set(0, str("a"));
+    vec.toVector()->set(1, ch('b'));
+    const uint8_t none[] = {0};
+    const PrintCase cases[] = {
+        {"string escapes", str("a\"b\\c\n\t\a\b\v\r\f"), "\"a\\\"b\\\\c\\n\\t\\a\\b\\v\\r\f\"", "a\"b\\c\n\t\a\b\v\r\f"},
+        {"empty string", str(""), "\"\"", ""},
+        {"symbol", sym("abc"), "abc", "abc"},
+        {"symbol digit first", sym("1+"), "\\x31;+", "1+"},
+        {"symbol spaces", sym("a b"), "a\\x20;b", "a b"},
+        {"symbol space first", sym(" x"), "\\x20;x", " x"},
+        {"symbol delimiters", sym("a(b)"), "a\\x28;b\\x29;", "a(b)"},
+        {"symbol hash and bar", sym("#a|b"), "\\x23;a\\x7c;b", "#a|b"},
+        {"symbol quote chars", sym("a'b"), "a\\x27;b", "a'b"},
+        {"peculiar plus", sym("+"), "+", "+"},
+        {"peculiar minus", sym("-"), "-", "-"},
+        {"peculiar dots", sym("..."), "...", "..."},
+        {"peculiar arrow", sym("->x"), "->x", "->x"},
+        {"plus letter", sym("+a"), "\\x2b;a", "+a"},
+        {"dot first", sym(".a"), "\\x2e;a", ".a"},
+        {"at first", sym("@a"), "\\x40;a", "@a"},
+        {"special initials", sym("!$%&*/:<=>?^_~a1+-.@"), "!$%&*/:<=>?^_~a1+-.@", "!$%&*/:<=>?^_~a1+-.@"},
+        {"empty symbol", sym(""), "||", ""},
+        {"quote", list({sym("quote"), list({fx(1), fx(2)})}), "'(1 2)", "'(1 2)"},
+        {"quasiquote", list({sym("quasiquote"), sym("x")}), "`x", "`x"},
+        {"unquote", list({sym("unquote"), sym("x")}), ",x", ",x"},
+        {"unquote-splicing", list({sym("unquote-splicing"), sym("x")}), ",@x", ",@x"},
+        {"quote with two", list({sym("quote"), sym("x"), sym("y")}), "(quote x y)", "(quote x y)"},
+        {"dotted unquote", list({sym("a"), sym("unquote"), sym("b")}), "(a . ,b)", "(a . ,b)"},
+        {"list of strings", list({str("x"), ch('y')}), "(\"x\" #\\y)", "(x y)"},
+        {"vector writes elements", vec, "#(\"a\" #\\b)", "#(\"a\" #\\b)"},
+        {"empty vector", makeVector(0), "#()", "#()"},
+        {"bytevector", bv, "#vu8(1 2 255)", "#vu8(1 2 255)"},
+        {"empty bytevector", makeByteVector(0), "#vu8()", "#vu8()"},
+        {"dotted vector tail", cons(fx(1), makeVector(0)), "(1 . #())", "(1 . #())"},
+        {"box", makeBox(fx(1)), "#<box>", "#<box>"},
+        {"global cell", makeGlobalCell(fx(1)), "#<unknown datum>", "#<unknown datum>"},
+        {"subr", makeSubr(nullptr), "<unknwon\\x20;subr>", "<unknwon\\x20;subr>"},
+        {"codec", wrapCodec(new UTF8Codec()), "#<codec utf-8-codec>", "#<codec>"},
+        {"utf16 codec", wrapCodec(new UTF16Codec()), "#<codec <utf-16-codec>>", "#<codec>"},
+        {"transcoder", makeTranscoderFromCodec(new UTF8Codec()),
+         "<transcoder codec=#<codec utf-8-codec>, eol-style=lf, error-handling-mode=replace>",
+         "<transcoder codec=#<codec utf-8-codec>, eol-style=lf, error-handling-mode=replace>"},
+        {"transcoder crlf raise", makeTranscoder(new Latin1Codec(), EolCrLf, RaiseErrorMode),
+         "<transcoder codec=#<codec latin-1-codec>, eol-style=crlf, error-handling-mode=raise>",
+         "<transcoder codec=#<codec latin-1-codec>, eol-style=crlf, error-handling-mode=raise>"},
+        {"string input port", makeStringInputPort(iotest::text("x")), "<string-input-port>", "<string-input-port>"},
+        {"string output port", makeStringOutputPort(), "<string-output-port>", "<string-output-port>"},
+        {"byte input port", wrapBinaryInputPort(new ByteArrayBinaryInputPort(none, 1)), "<byte-array-input-port>",
+         "<byte-array-input-port>"},
+        {"byte output port", wrapBinaryOutputPort(new ByteArrayBinaryOutputPort()), "<bytevector-output-port>",
+         "<bytevector-output-port>"},
+        {"utf8 input port", makeUtf8InputPortFromBytes(none, 1),
+         "<transcoded-textual-input-port <byte-array-input-port>>",
+         "<transcoded-textual-input-port <byte-array-input-port>>"},
+    };
+    for (const PrintCase& c : cases) {
+        EXPECT_EQ(iotest::ascii(writeToText(c.obj)), c.written) << c.name;
+        EXPECT_EQ(iotest::ascii(displayToText(c.obj)), c.displayed) << c.name;
+    }
+}
+
+TEST(PrinterTest, FormatToStringBuildsAString)
+{
+    const Object s = formatToString("~a and ~s", list({str("ab"), str("cd")}));
+    ASSERT_TRUE(s.isString());
+    EXPECT_EQ(iotest::ascii(s.toString()->data()), "ab and \"cd\"");
+    const Object partial = formatToString("~a ~a", list({fx(1)}));
+    EXPECT_EQ(iotest::ascii(partial.toString()->data()), "1 ");
+    const Object d = formatToString("~D", list({fx(255)}));
+    EXPECT_EQ(iotest::ascii(d.toString()->data()), "255");
+
+    StringTextualOutputPort port;
+    port.format(iotest::text("~a ~a"), list({fx(1)}));
+    ASSERT_TRUE(port.errorMessage().isString());
+    EXPECT_EQ(iotest::ascii(port.errorMessage().toString()->data()), "too few arguments for format string");
+    EXPECT_EQ(iotest::ascii(writeToText(port.irritants())), "(\"~a ~a\")");
+}
+
+TEST(PrinterTest, GetLineKeepsNulAndStopsAtLinefeed)
+{
+    StringTextualInputPort port(iotest::text({'a', 0, 'b', '\n', 'c', 'd', '\r', '\n', '\n'}));
+    Object line = port.getLine();
+    ASSERT_TRUE(line.isString());
+    EXPECT_EQ(line.toString()->data(), iotest::text({'a', 0, 'b'}));
+    EXPECT_EQ(iotest::ascii(port.getLine().toString()->data()), "cd\r");
+    EXPECT_EQ(port.getLine().toString()->length(), 0u);
+    EXPECT_EQ(port.getLine(), EofObject);
 }
 
 }  // namespace
