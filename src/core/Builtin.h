@@ -38,9 +38,9 @@ void makeBuiltinProcedures();
 // The interned name symbol of a builtin Subr of the table; for any other
 // object the symbol "<unknwon subr>".
 Object builtinProcedureName(Object procedure);
-// What a builtin without its real definition does: names itself and never
-// returns a silent result. Weak in core; the VM may give a strong one that
-// raises a condition (and returns UnspecifiedValue).
+// What a builtin without its real definition does: raises an &assertion
+// with its name as who and "not implemented yet" (returning
+// UnspecifiedValue), never a silent result.
 Object builtinNotImplemented(VM* vm, const char* schemeName);
 // The table position of a builtin by its Scheme name, or -1.
 int builtinPosition(const char* schemeName);

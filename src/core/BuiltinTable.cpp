@@ -6,16 +6,18 @@
 
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
+#include "core/Raise.h"
 #include "core/SymbolTable.h"
 #include "core/WidenLiteral.h"
 
 namespace scheme {
 
-// Reports a builtin whose subsystem has not landed yet. Weak, so the VM can
-// replace it with one that raises a Scheme condition; it must never let the
-// caller see a silent result.
-__attribute__((weak)) Object builtinNotImplemented(VM* vm, const char* name)
+// A builtin whose subsystem has not landed yet raises an &assertion naming
+// itself; it must never let the caller see a silent result. Without a VM
+// (native code calling a builtin directly) it can only print and exit.
+Object builtinNotImplemented(VM* vm, const char* name)
 {
+    if (vm) return raiseAssertionViolation(vm, name, "not implemented yet", EmptyList);
     std::fprintf(stderr, "%s: builtin not implemented yet\n", name);
     std::fflush(stderr);
     std::exit(-1);

@@ -5,7 +5,11 @@
 
 #include "core/Builtin.h"
 #include "core/Collector.h"
+#include "core/CommandLine.h"
+#include "core/HeapObjects.h"
 #include "core/SymbolTable.h"
+#include "core/VM.h"
+#include "core/WidenLiteral.h"
 
 namespace scheme {
 
@@ -27,10 +31,39 @@ void initRuntime()
     initOsConstants();
 }
 
-__attribute__((weak)) void runStartup(const StartupOptions&)
+__attribute__((weak)) void makeStandardPorts(Object* input, Object* output, Object* error)
 {
-    std::fputs("kelp: the virtual machine and boot images are not built yet\n", stderr);
-    exitProcess(-1);
+    *input = *output = *error = FalseValue;
+}
+
+VM* theVM = nullptr;
+
+void runStartup(const StartupOptions& options)
+{
+    Object input, output, error;
+    makeStandardPorts(&input, &output, &error);
+    VM* vm = new (allocateScanned(sizeof(VM))) VM(10000, output, error, input, options.profiler);
+    theVM = vm;
+    if (output != FalseValue) vm->registerActivePort(output);
+
+    vm->bootFromImages();
+    vm->defineGlobal(internLiteral("*command-line-args*"),
+                     argumentList(options.argc, options.firstArgument, options.arguments));
+
+    bool haveFile = options.firstArgument < options.argc;
+    if (options.testMode) {
+        vm->loadWithLoadPath(makeStringFromCString("all-tests.scm"));
+    } else if (options.r6rsMode) {
+        vm->defineGlobal(internLiteral("%loadpath"),
+                         options.loadPath ? makeStringFromCodePoints(options.loadPath) : FalseValue);
+        vm->enterR6rsMode(options.debugExpand);
+    } else {
+        if (!haveFile) printUsage();  // after the boot images, as the usage says nothing ran
+        vm->defineGlobal(internLiteral("debug-expand"), makeBoolean(options.debugExpand));
+        vm->loadWithLoadPath(makeStringFromCodePoints(options.arguments[options.firstArgument]));
+    }
+    vm->flushActivePorts();
+    exitProcess(0);
 }
 
 void exitProcess(int status)

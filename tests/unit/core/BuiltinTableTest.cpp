@@ -4,7 +4,9 @@
 
 #include "core/Builtin.h"
 #include "core/HeapObjects.h"
+#include "core/Raise.h"
 #include "core/SymbolTable.h"
+#include "core/VM.h"
 
 using namespace scheme;
 
@@ -50,4 +52,15 @@ TEST(BuiltinTable, NamesAndSubrs)
     makeBuiltinProcedures();
     EXPECT_EQ(builtinProcedures, first);
     EXPECT_EQ(builtinProcedureName(makeSubr(builtinFunctionTable[0])), internLiteral("<unknwon subr>"));
+}
+
+TEST(BuiltinTable, MissingBuiltinRaisesNamingItself)
+{
+    VM* vm = new (GC_malloc(sizeof(VM))) VM(10000, FalseValue, FalseValue, FalseValue, false);
+    ConditionRecording recording;
+    EXPECT_EQ(builtinNotImplemented(vm, "socket-port"), UnspecifiedValue);
+    ASSERT_EQ(recording.conditions.size(), 1u);
+    EXPECT_EQ(recording.conditions[0].type, "&assertion");
+    EXPECT_EQ(recording.conditions[0].who, "socket-port");
+    EXPECT_EQ(recording.conditions[0].message, "not implemented yet");
 }
