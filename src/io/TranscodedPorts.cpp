@@ -7,6 +7,15 @@ namespace scheme {
 
 namespace {
 
+// A finalised transcoded port closes the binary port it wraps only when that
+// is a file port, so buffered output reaches its file; a custom port's close
+// procedure is Scheme code, which a finaliser must never run, and memory
+// ports hold nothing to release.
+void closeFromDestructor(BinaryPort* port)
+{
+    if (port->getFile() != nullptr) closeWithoutEscape(port);
+}
+
 CodePointString bracketName(const char* head, Port* inner)
 {
     CodePointString s = ioTextFromAscii(head);
@@ -25,7 +34,7 @@ TranscodedTextualInputPort::TranscodedTextualInputPort(BinaryInputPort* port, Tr
 TranscodedTextualInputPort::~TranscodedTextualInputPort()
 {
     isClosed_ = true;
-    closeWithoutEscape(port_);
+    closeFromDestructor(port_);
 }
 
 int TranscodedTextualInputPort::close()
@@ -50,7 +59,7 @@ TranscodedTextualOutputPort::TranscodedTextualOutputPort(BinaryOutputPort* port,
 TranscodedTextualOutputPort::~TranscodedTextualOutputPort()
 {
     isClosed_ = true;
-    closeWithoutEscape(port_);
+    closeFromDestructor(port_);
 }
 
 int TranscodedTextualOutputPort::close()
@@ -79,7 +88,7 @@ TranscodedTextualInputOutputPort::TranscodedTextualInputOutputPort(BinaryInputOu
 TranscodedTextualInputOutputPort::~TranscodedTextualInputOutputPort()
 {
     isClosed_ = true;
-    closeWithoutEscape(static_cast<BinaryInputPort*>(port_));
+    closeFromDestructor(static_cast<BinaryInputPort*>(port_));
 }
 
 int TranscodedTextualInputOutputPort::close()

@@ -9,8 +9,10 @@
 // (buffering, flushing, the file or socket) stays with the binary port. The
 // textual port owns its TranscoderReadState (first-read flag, push-back,
 // line number); the transcoder may be shared. The ports have no position.
-// Closing (or finalising) a transcoded port closes the binary port; the
-// finaliser does it without letting a port error escape.
+// Closing a transcoded port closes the binary port. Finalising one closes a
+// wrapped file port (so its buffered output is written) without letting a
+// port error escape, and leaves other binary ports alone: a custom port's
+// close procedure is Scheme code, which a finaliser never runs.
 #ifndef SCHEME_IO_TRANSCODEDPORTS_H
 #define SCHEME_IO_TRANSCODEDPORTS_H
 

@@ -83,3 +83,51 @@ TEST(PortFinalizationTest, TemporariesRegisterNothing)
 
 }  // namespace
 }  // namespace scheme
+
+#include "io/TranscodedPorts.h"
+
+namespace scheme {
+namespace {
+
+// A binary output port that claims a file, to see what a finalised
+// transcoded port does with the port it wraps.
+class ClaimsFilePort : public ByteArrayBinaryOutputPort {
+public:
+    explicit ClaimsFilePort(bool hasFile) : hasFile_(hasFile) {}
+    File* getFile() override { return hasFile_ ? reinterpret_cast<File*>(this) : nullptr; }
+    int close() override
+    {
+        closeCount++;
+        return ByteArrayBinaryOutputPort::close();
+    }
+    int closeCount = 0;
+
+private:
+    bool hasFile_;
+};
+
+__attribute__((noinline)) void dropTranscodedPorts(ClaimsFilePort* file, ClaimsFilePort* memory)
+{
+    for (int i = 0; i < 20; i++) {
+        new TranscodedTextualOutputPort(file, new Transcoder(new UTF8Codec()));
+        new TranscodedTextualOutputPort(memory, new Transcoder(new UTF8Codec()));
+    }
+}
+
+TEST(PortFinalizationTest, FinalisedTranscodedPortClosesOnlyFilePorts)
+{
+    auto* file = new ClaimsFilePort(true);
+    auto* memory = new ClaimsFilePort(false);
+    dropTranscodedPorts(file, memory);
+    clobberStack();
+    for (int round = 0; round < 3; round++) {
+        GC_gcollect();
+        runPendingPortFinalizers();
+    }
+    EXPECT_GT(file->closeCount, 0);
+    EXPECT_EQ(memory->closeCount, 0);
+    EXPECT_FALSE(memory->isClosed());
+}
+
+}  // namespace
+}  // namespace scheme

@@ -216,3 +216,18 @@ TEST(TranscoderTest, SymbolsOfStylesAndModes)
 
 }  // namespace
 }  // namespace scheme
+
+namespace scheme {
+namespace {
+
+TEST(TranscoderTest, FormatLinefeedFollowsTheStyle)
+{
+    ByteArrayBinaryOutputPort bytes;
+    Transcoder transcoder(new UTF8Codec(), EolCrLf, ReplaceErrorMode);
+    TranscodedTextualOutputPort port(&bytes, &transcoder);
+    port.format(iotest::text("a~%b"), EmptyList);
+    EXPECT_EQ(Bytes(bytes.data(), bytes.data() + bytes.size()), (Bytes{'a', '\r', '\n', 'b'}));
+}
+
+}  // namespace
+}  // namespace scheme
