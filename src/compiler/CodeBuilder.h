@@ -1,0 +1,73 @@
+// CodeBuilder: the instruction buffer that pass 3 of the compiler writes
+// into, with a one-packet peephole that merges common sequences into the
+// VM's fused instructions as they arrive.
+//
+// A builder holds finished code words plus at most one pending packet:
+//
+//   type 0  nothing pending
+//   type 1  instruction                      (word)
+//   type 2  instruction a                    (word, operand1)
+//   type 3  instruction a b                  (word, operand1, operand2)
+//   type 4  instruction a b c                (only made by fusion)
+//   type 5  one extra word: an operand or a label marker (word)
+//
+// Invariants:
+// - Fusion looks at the pending packet only while it holds an instruction
+//   (types 1-3); a type-4 packet is complete and an extra word is data, so
+//   neither is ever rewritten.
+// - The pending packet is flushed before code is read (emit) or extended
+//   by another builder (append), so visible code never misses a word.
+// - Code only grows; emit returns a fresh list each time.
+//
+// Storage: the builder and its code array are collector memory; the class
+// is trivially destructible so a builder may sit anywhere a long jump
+// passes over.
+#ifndef SCHEME_COMPILER_CODEBUILDER_H
+#define SCHEME_COMPILER_CODEBUILDER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/Object.h"
+
+namespace scheme {
+
+class CodeBuilder {
+public:
+    CodeBuilder();
+
+    void putInstruction0(Object insn);
+    void putInstruction1(Object insn, Object a);
+    void putInstruction2(Object insn, Object a, Object b);
+    void putExtra(Object x);
+
+    void flush();
+    // Flushes both builders, then copies other's code after this one's.
+    void append(CodeBuilder* other);
+    // Flushes, then a fresh proper list of every code word in order.
+    Object emit();
+
+    size_t size() const { return size_; }
+    Object codeAt(size_t i) const { return code_[i]; }
+    int pendingType() const { return type_; }
+
+private:
+    void push(Object w);
+    void startPacket(int type, Object insn, Object a, Object b);
+
+    int type_;
+    Object word_;
+    Object operand1_;
+    Object operand2_;
+    Object operand3_;
+    Object* code_;  // collector-allocated, capacity_ words
+    size_t size_;
+    size_t capacity_;
+};
+
+// A new heap cell holding an empty builder.
+Object makeCodeBuilder();
+
+}  // namespace scheme
+
+#endif  // SCHEME_COMPILER_CODEBUILDER_H
