@@ -8,11 +8,11 @@
 #include "core/CodePointString.h"
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
-#include "core/Instructions.h"
+#include "compiler/StandIns.h"
 #include "core/Lists.h"
 #include "core/SymbolTable.h"
 #include "core/VM.h"
-#include "numeric/Number.h"
+#include "compiler/StandIns.h"
 
 namespace scheme {
 

@@ -10,9 +10,9 @@
 #include "core/CodePointString.h"
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
-#include "core/Instructions.h"
+#include "compiler/StandIns.h"
 #include "core/SymbolTable.h"
-#include "numeric/Number.h"
+#include "compiler/StandIns.h"
 
 namespace scheme {
 
