@@ -53,7 +53,7 @@ public:
 
     // Fails at once (changing nothing, not even the error) when already open.
     bool open(const char* utf8Path, int flags);
-    // The path converted with encodeOsText; a path holding U+0000 fails
+    // The path converted with osTextFrom; a path holding U+0000 fails
     // with EINVAL.
     bool open(const CodePointString& path, int flags);
 

@@ -1,5 +1,8 @@
 #include "platform/OsConstants.h"
 
+#include "builtins/data/EqHashTable.h"
+#include "core/SymbolTable.h"
+
 #include <cstdint>
 #include <cstring>
 #include <netdb.h>
@@ -56,6 +59,27 @@ long osConstantByName(const char* name, bool& found)
     }
     found = false;
     return 0;
+}
+
+Object osConstantTable = FalseValue;
+
+void initOsConstants()
+{
+    if (osConstantTable != FalseValue) return;
+    Object table = makeEqHashTable();
+    for (const OsConstantEntry& e : osConstantEntries)
+        table.toEqHashTable()->set(internLiteral(e.name), Object::makeFixnum(e.value));
+    osConstantTable = table;
+}
+
+Object lookupOsConstant(Object symbol, bool& found)
+{
+    // The marker is a symbol no table entry has: the lookup's default.
+    static Object notFound = internLiteral("*not-found*");
+    if (osConstantTable == FalseValue) initOsConstants();
+    const Object v = osConstantTable.toEqHashTable()->ref(symbol, notFound);
+    found = v != notFound;
+    return found ? v : FalseValue;
 }
 
 }  // namespace scheme

@@ -6,11 +6,13 @@
 //
 // The table has 35 entries in a fixed order and never changes. The
 // Symbol-keyed table the builtin uses is built from it by initOsConstants
-// (OsText.h); this layer answers by name only.
+// from it by initOsConstants.
 #ifndef SCHEME_PLATFORM_OSCONSTANTS_H
 #define SCHEME_PLATFORM_OSCONSTANTS_H
 
 #include <cstddef>
+
+#include "core/Object.h"
 
 namespace scheme {
 
@@ -24,6 +26,13 @@ extern const OsConstantEntry osConstantEntries[OsConstantCount];
 
 // The value of the named constant; found tells whether there is one.
 long osConstantByName(const char* name, bool& found);
+
+// The EqHashTable from interned Symbol to Fixnum that `os-constant` reads;
+// FalseValue until initOsConstants (run once by initRuntime) builds it.
+extern Object osConstantTable;
+void initOsConstants();
+// The Fixnum under the symbol, or FalseValue with found false.
+Object lookupOsConstant(Object symbol, bool& found);
 
 }  // namespace scheme
 

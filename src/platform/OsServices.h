@@ -12,7 +12,11 @@
 
 #include <cstddef>
 
+#include "core/Object.h"
+
 namespace scheme {
+
+class CodePointString;
 
 // getcwd of any length, or null.
 char* osCurrentDirectory();
@@ -42,6 +46,29 @@ bool osReadDirectory(const char* path, DirectoryVisitor visit, void* context);
 // The directory holding the running executable, ending with '/', from
 // /proc/self/exe; null on failure.
 char* osExecutableDirectory();
+
+// --- The same services in the system's own types (OsServicesText.cpp) ---
+// Names are encoded with osTextFrom; one holding U+0000 makes the service
+// fail (false, null, FalseValue).
+
+bool setCurrentDirectory(const CodePointString& path);
+// A new String, or FalseValue.
+Object getCurrentDirectory();
+bool fileExists(const CodePointString& path);
+bool isFileReadable(const CodePointString& path);
+bool isFileWritable(const CodePointString& path);
+// A new zero-terminated CodePoint array holding the value (empty for a
+// variable set to the empty text), or null when unset.
+CodePoint* getEnvironmentVariable(const CodePointString& name);
+// (name . value) pairs of new Strings, the last entry of the environment
+// first.
+Object environmentAlist();
+// New Strings naming every entry, "." and ".." included, in the reverse of
+// the listing order; FalseValue when the directory cannot be opened.
+Object readDirectory(const CodePointString& path);
+// The executable's directory ending with '/'; on failure the empty string
+// with isErrorOccured set (it is never cleared).
+CodePointString executableDirectory(bool& isErrorOccured);
 
 }  // namespace scheme
 

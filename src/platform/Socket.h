@@ -90,6 +90,18 @@ Socket* createClientSocket(const char* node, const char* service, int family, in
 Socket* createServerSocket(const char* service, int family, int socketType, int protocol,
                            bool& isErrorOccured, const char*& errorMessage, const char* node = nullptr);
 
+// The same with the message in the system's string type (PlatformText.cpp). The
+// builtins make node and service with encodeSocketName and raise
+// themselves when it refuses a name.
+Socket* createClientSocket(const char* node, const char* service, int family, int socketType,
+                           int flags, int protocol, bool& isErrorOccured, CodePointString& errorMessage);
+Socket* createServerSocket(const char* service, int family, int socketType, int protocol,
+                           bool& isErrorOccured, CodePointString& errorMessage, const char* node = nullptr);
+
+// Host and service names for the makers: the ASCII bytes of the text, or
+// null when it holds anything outside U+0001..U+007F (PlatformText.cpp).
+char* encodeSocketName(const CodePointString& text);
+
 // "host:service" for a socket address; numericHost skips the reverse lookup.
 // A failed lookup gives ":".
 char* socketAddressText(const struct sockaddr* address, size_t length, bool numericHost);
