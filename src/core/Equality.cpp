@@ -8,12 +8,12 @@
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
 #include "core/NumericServices.h"
+#include "io/Codec.h"
 
 namespace scheme {
 
-// Services of the codec and regexp owners; these weak defaults keep
-// identity until the owners define them.
-__attribute__((weak)) bool codecsEquivalent(Object a, Object b) { return a == b; }
+// A service of the regexp owner; this weak default keeps identity until
+// it is defined.
 __attribute__((weak)) const CodePointString* regexpPatternText(Object) { return nullptr; }
 
 // The payloads of the number kinds, as every subsystem lays them out: a
@@ -50,7 +50,8 @@ bool Object::eqv(Object other) const
     Object a = *this;
     if (a == other) return true;
     if (isNumberKind(a)) return numberEqv(a, other);
-    if (a.isCodec()) return other.isCodec() && codecsEquivalent(a, other);
+    // Codecs by kind: two UTF-16 codecs of different byte order are eqv.
+    if (a.isCodec()) return other.isCodec() && a.toCodec()->getCodecKind() == other.toCodec()->getCodecKind();
     return false;  // records and every other kind: identity
 }
 

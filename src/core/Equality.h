@@ -26,10 +26,9 @@ bool equalWithVisited(Object a, Object b, Object visited);
 // equalWithVisited with a fresh table (what the run loop uses).
 bool equalObjects(Object a, Object b);
 
-// Services the owners of those kinds define; weak stand-ins in core keep
-// identity until they land.
-bool codecsEquivalent(Object codecA, Object codecB);  // same codec kind
-const CodePointString* regexpPatternText(Object regexp);  // null: unknown
+// The pattern text of a Regexp cell, defined by the regexp owner (a weak
+// default in core answers null, which compares regexps by identity).
+const CodePointString* regexpPatternText(Object regexp);
 
 }  // namespace scheme
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/Builtin.h"
 #include "core/HeapObjects.h"
@@ -63,4 +67,32 @@ TEST(BuiltinTable, MissingBuiltinRaisesNamingItself)
     EXPECT_EQ(recording.conditions[0].type, "&assertion");
     EXPECT_EQ(recording.conditions[0].who, "socket-port");
     EXPECT_EQ(recording.conditions[0].message, "not implemented yet");
+}
+
+TEST(BuiltinTable, GeneratedFreeVarsDecl)
+{
+    std::FILE* f = std::fopen(KELP_FREE_VARS_DECL, "r");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    size_t open = text.find("'(");
+    ASSERT_NE(open, std::string::npos);
+    std::vector<std::string> names;
+    std::string current;
+    for (size_t i = open + 2; i < text.size() && text[i] != ')'; ++i) {
+        if (std::isspace(static_cast<unsigned char>(text[i]))) {
+            if (!current.empty()) names.push_back(current);
+            current.clear();
+        } else {
+            current += text[i];
+        }
+    }
+    if (!current.empty()) names.push_back(current);
+    ASSERT_EQ(names.size(), static_cast<size_t>(BuiltinCount));
+    EXPECT_EQ(names.front(), "number?");
+    EXPECT_EQ(names.back(), "socket-port");
+    for (int j = 0; j < BuiltinCount; ++j)
+        EXPECT_EQ(CodePointString::fromCString(names[j].c_str()), CodePointString(builtinNameTable[485 - j])) << j;
+    EXPECT_EQ(names[485 - 483], "car");
 }

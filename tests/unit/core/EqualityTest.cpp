@@ -9,6 +9,8 @@
 #include "core/Equality.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
+#include "io/Codec.h"
+#include "io/PortMakers.h"
 
 using namespace scheme;
 
@@ -70,6 +72,9 @@ TEST(Equality, EqvTable)
         {"chars", Object::makeChar('a'), Object::makeChar('a'), true},
         {"empty lists", EmptyList, EmptyList, true},
         {"fixnum and char", fx(97), Object::makeChar('a'), false},
+        {"two UTF-8 codecs", wrapCodec(new UTF8Codec()), wrapCodec(new UTF8Codec()), true},
+        {"UTF-16 codecs of two byte orders", wrapCodec(new UTF16Codec(0)), wrapCodec(new UTF16Codec(1)), true},
+        {"UTF-8 and Latin-1 codecs", wrapCodec(new UTF8Codec()), wrapCodec(new Latin1Codec()), false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.a.eqv(c.b), c.eqv) << c.what;
 }
