@@ -2,6 +2,7 @@
 // continuation byte with lookaheadU8 before consuming it.
 #include "io/Codec.h"
 
+#include "core/ByteVector.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
 #include "core/Raise.h"
@@ -210,6 +211,11 @@ int UTF16Codec::detectByteOrderMark(const uint8_t* data, int64_t length)
     return NoMark;
 }
 
+int UTF16Codec::detectByteOrderMark(const ByteVector* bv)
+{
+    return detectByteOrderMark(bv->data(), static_cast<int64_t>(bv->length()));
+}
+
 // UTF-32 ----------------------------------------------------------------
 
 UTF32Codec::UTF32Codec() : isLittleEndian_(true), name_(ioTextFromAscii("utf-32-codec")) {}
@@ -259,6 +265,11 @@ int UTF32Codec::detectByteOrderMark(const uint8_t* data, int64_t length)
     if (data[0] == 0x00 && data[1] == 0x00 && data[2] == 0xFE && data[3] == 0xFF) return BigEndianMark;
     if (data[0] == 0xFF && data[1] == 0xFE && data[2] == 0x00 && data[3] == 0x00) return LittleEndianMark;
     return NoMark;
+}
+
+int UTF32Codec::detectByteOrderMark(const ByteVector* bv)
+{
+    return detectByteOrderMark(bv->data(), static_cast<int64_t>(bv->length()));
 }
 
 // Latin-1 ---------------------------------------------------------------

@@ -91,6 +91,7 @@ public:
 
     // Looks at the first bytes only: FE FF big, FF FE little, else none.
     static int detectByteOrderMark(const uint8_t* data, int64_t length);
+    static int detectByteOrderMark(const ByteVector* bv);
 
 private:
     bool isLittleEndian_;
@@ -114,6 +115,7 @@ public:
 
     // 00 00 FE FF big, FF FE 00 00 little, else none.
     static int detectByteOrderMark(const uint8_t* data, int64_t length);
+    static int detectByteOrderMark(const ByteVector* bv);
 
 private:
     bool isLittleEndian_;

@@ -103,6 +103,10 @@ bool isOtherConstituent(CodePoint c)
 bool isInitial(CodePoint c) { return isAsciiLetter(c) || isSpecialInitial(c) || isOtherConstituent(c); }
 bool isSubsequent(CodePoint c) { return isInitial(c) || isDigit(c) || c == '+' || c == '-' || c == '.' || c == '@'; }
 
+// An address reduced to the 30 signed bits of a fixnum, as such a fixnum
+// would print.
+int64_t addressAsFixnum(word address) { return static_cast<int64_t>(address << 34) >> 34; }
+
 size_t nameLength(const CodePoint* name)
 {
     size_t n = 0;
@@ -394,16 +398,14 @@ void Printer::printHeapObject(Object obj, bool isWrite)
     case HeapKind::Callable: put("callable"); return;
     case HeapKind::Closure: {
         char buf[64];
-        const int64_t address = static_cast<int64_t>(obj.raw());
-        // The cell address reduced to a 30-bit fixnum, as a fixnum would print.
-        std::snprintf(buf, sizeof buf, "#<closure %" PRId64 ">", Object::makeFixnum(address).toFixnum());
+        std::snprintf(buf, sizeof buf, "#<closure %" PRId64 ">", addressAsFixnum(obj.raw()));
         put(buf);
         return;
     }
     case HeapKind::CodeBuilder: {
         char buf[64];
-        const int64_t address = static_cast<int64_t>(reinterpret_cast<intptr_t>(obj.heapPayload()));
-        if (isWrite) std::snprintf(buf, sizeof buf, "<code-builder %" PRId64 ">", Object::makeFixnum(address).toFixnum());
+        const word address = reinterpret_cast<word>(obj.heapPayload());
+        if (isWrite) std::snprintf(buf, sizeof buf, "<code-builder %" PRId64 ">", addressAsFixnum(address));
         else std::snprintf(buf, sizeof buf, "<code-builder %" PRId32 ">", static_cast<int32_t>(address));
         put(buf);
         return;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/ByteVector.h"
 #include "io/MemoryPorts.h"
 #include "IoTestSupport.h"
 
@@ -161,6 +162,16 @@ TEST(MemoryPortTest, ByteOutputPositions)
     EXPECT_EQ(port.bufferMode(), 0);
     port.flush();
     EXPECT_EQ(port.size(), 3);
+    // Extraction copies and empties; a later write starts afresh.
+    ByteVector* first = port.getByteVector();
+    ASSERT_EQ(first->length(), 3u);
+    EXPECT_EQ(first->u8Ref(2), 6);
+    EXPECT_EQ(port.getByteVector()->length(), 0u);
+    port.putU8(5);
+    ByteVector* third = port.getByteVector();
+    ASSERT_EQ(third->length(), 1u);
+    EXPECT_EQ(third->u8Ref(0), 5);
+    EXPECT_EQ(first->u8Ref(0), 4);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/ByteVector.h"
+#include "core/Closure.h"
+#include "core/Collector.h"
 #include "core/HeapObjects.h"
 #include "core/SymbolTable.h"
 #include "io/Codec.h"
@@ -217,6 +219,21 @@ TEST(PrinterTest, HeapKinds)
         EXPECT_EQ(iotest::ascii(writeToText(c.obj)), c.written) << c.name;
         EXPECT_EQ(iotest::ascii(displayToText(c.obj)), c.displayed) << c.name;
     }
+}
+
+// Closures print their cell address reduced to a fixnum.
+TEST(PrinterTest, ClosuresAndStacks)
+{
+    Closure* c = static_cast<Closure*>(allocateScanned(sizeof(Closure)));
+    const Object closure = makeClosureCell(c);
+    const std::string text = iotest::ascii(writeToText(closure));
+    ASSERT_EQ(text.rfind("#<closure ", 0), 0u) << text;
+    ASSERT_EQ(text.back(), '>');
+    const long long n = std::stoll(text.substr(10, text.size() - 11));
+    EXPECT_GE(n, Object::FixnumMin);
+    EXPECT_LE(n, Object::FixnumMax);
+    const Object words[] = {fx(1)};
+    EXPECT_EQ(iotest::ascii(writeToText(makeSavedStack(words, 1))), "#<stack>");
 }
 
 TEST(PrinterTest, FormatToStringBuildsAString)
