@@ -1,7 +1,7 @@
 // The printer's view of other subsystems' objects.
 //
 // TEMPORARY placeholders remain for the kinds whose classes have not landed
-// (regexps, records, conditions, sockets); each becomes a call into the
+// (regexps, records, conditions); each becomes a call into the
 // owner's class when it does.
 #include "io/PrinterHooks.h"
 
@@ -10,6 +10,7 @@
 #include "core/Builtin.h"
 #include "core/SymbolTable.h"
 #include "io/StandIns.h"
+#include "platform/Socket.h"
 
 namespace scheme {
 
@@ -35,6 +36,6 @@ Object subrName(Object subr) { return builtinProcedureName(subr); }
 CodePointString regexpPattern(Object) { return CodePointString(); }
 Object recordTypeName(Object) { return FalseValue; }
 Object compoundConditionComponents(Object) { return EmptyList; }
-CodePointString socketText(Object) { return ioTextFromAscii("#<socket>"); }
+CodePointString socketText(Object socket) { return socket.toSocket()->toString(); }
 
 }  // namespace scheme
