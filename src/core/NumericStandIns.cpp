@@ -1,4 +1,4 @@
-// TEMPORARY stand-ins for the numeric kernels and number predicates, so the
+// TEMPORARY stand-ins for the numeric kernels, so the
 // object model links and its tests run before the numeric tower lands.
 // Every definition is weak: the numeric subsystem's strong definitions
 // replace them. Delete this file once those have landed.
@@ -37,22 +37,5 @@ __attribute__((weak)) bool numberIsInteger(Object n)
 }
 
 __attribute__((weak)) bool numberIsIntegerValued(Object n) { return numberIsInteger(n); }
-
-__attribute__((weak)) bool Object::isNumber() const { return isReal() || isComplexNumber(); }
-
-__attribute__((weak)) bool Object::isReal() const
-{
-    return isFixnum() || isFlonum() || isBignum() || isRationalNumber();
-}
-
-__attribute__((weak)) bool Object::isRational() const
-{
-    if (isFixnum() || isBignum() || isRationalNumber()) return true;
-    return isFlonum() && std::isfinite(standInDouble(*this));
-}
-
-__attribute__((weak)) bool Object::isInteger() const { return numberIsInteger(*this); }
-
-__attribute__((weak)) bool Object::isIntegerValued() const { return numberIsIntegerValued(*this); }
 
 }  // namespace scheme

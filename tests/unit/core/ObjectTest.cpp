@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/ByteVector.h"
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
@@ -135,4 +137,49 @@ TEST(Lists, AppendAndReverse)
     Object withInfo = makePairWithSourceInfo(one, EmptyList, TrueValue);
     EXPECT_EQ(withInfo.toPair()->sourceInfo, TrueValue);
     EXPECT_EQ(makeList1(one).toPair()->sourceInfo, FalseValue);
+}
+
+namespace {
+// Number cells in the shared payload layouts.
+Object testFlonum(double d)
+{
+    double* p = static_cast<double*>(allocateAtomic(sizeof(double)));
+    *p = d;
+    return makeHeapCell(HeapKind::Flonum, p);
+}
+Object testComplex(Object re, Object im)
+{
+    Object* parts = allocateObjectArray(2);
+    parts[0] = re;
+    parts[1] = im;
+    return makeHeapCell(HeapKind::ComplexNumber, parts);
+}
+}  // namespace
+
+TEST(Object, NumberPredicates)
+{
+    struct Case {
+        const char* what;
+        Object n;
+        bool number, real, rational;
+        int integer;  // -1: decided by the numeric kernels, not checked here
+    } cases[] = {
+        {"fixnum", Object::makeFixnum(7), true, true, true, true},
+        {"1.5", testFlonum(1.5), true, true, true, false},
+        {"2.0", testFlonum(2.0), true, true, true, true},
+        {"+inf.0", testFlonum(INFINITY), true, true, false, false},
+        {"+nan.0", testFlonum(NAN), true, true, false, false},
+        {"1+0.0i", testComplex(Object::makeFixnum(1), testFlonum(0.0)), true, false, false, -1},
+        {"1+2i", testComplex(Object::makeFixnum(1), Object::makeFixnum(2)), true, false, false, false},
+        {"a string", makeStringFilled(1, '1'), false, false, false, false},
+        {"a char", Object::makeChar('1'), false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.n.isNumber(), c.number) << c.what;
+        EXPECT_EQ(c.n.isReal(), c.real) << c.what;
+        EXPECT_EQ(c.n.isRational(), c.rational) << c.what;
+        if (c.integer >= 0) {
+            EXPECT_EQ(c.n.isInteger(), c.integer == 1) << c.what;
+        }
+    }
 }
