@@ -31,6 +31,15 @@ static bool isNumberKind(Object o)
     return o.isFixnum() || o.isFlonum() || o.isBignum() || o.isRationalNumber() || o.isComplexNumber();
 }
 
+// One part of a complex number: flonums by bit pattern, otherwise by value
+// (a mixed-exactness complex keeps an exact part: 1+2.0i and 1.0+2.0i are
+// eqv, as both are inexact and numerically equal).
+static bool complexPartEqv(Object x, Object y)
+{
+    if (x.isFlonum() && y.isFlonum()) return flonumBits(x) == flonumBits(y);
+    return numberEqual(x, y);
+}
+
 static bool numberEqv(Object a, Object b)
 {
     if (!isNumberKind(b)) return false;
@@ -38,9 +47,10 @@ static bool numberEqv(Object a, Object b)
     if (a.isFlonum() || b.isFlonum()) return a.isFlonum() && b.isFlonum() && flonumBits(a) == flonumBits(b);
     if (a.isComplexNumber() || b.isComplexNumber()) {
         if (!(a.isComplexNumber() && b.isComplexNumber())) return false;
+        if (numberIsExact(a) != numberIsExact(b)) return false;
         const Object* x = complexParts(a);
         const Object* y = complexParts(b);
-        return numberEqv(x[0], y[0]) && numberEqv(x[1], y[1]);
+        return complexPartEqv(x[0], y[0]) && complexPartEqv(x[1], y[1]);
     }
     return numberIsExact(a) == numberIsExact(b) && numberEqual(a, b);
 }

@@ -22,6 +22,13 @@ Object flonum(double d)
     *p = d;
     return makeHeapCell(HeapKind::Flonum, p);
 }
+Object complexOf(Object re, Object im)
+{
+    Object* parts = allocateObjectArray(2);
+    parts[0] = re;
+    parts[1] = im;
+    return makeHeapCell(HeapKind::ComplexNumber, parts);
+}
 Object fx(int64_t n) { return Object::makeFixnum(n); }
 Object str(const char* s) { return makeStringFromCString(s); }
 Object bytes(std::initializer_list<int> bs)
@@ -72,6 +79,9 @@ TEST(Equality, EqvTable)
         {"chars", Object::makeChar('a'), Object::makeChar('a'), true},
         {"empty lists", EmptyList, EmptyList, true},
         {"fixnum and char", fx(97), Object::makeChar('a'), false},
+        {"1+2i twice", complexOf(fx(1), fx(2)), complexOf(fx(1), fx(2)), true},
+        {"1.0+0.0i and 1.0", complexOf(flonum(1.0), flonum(0.0)), flonum(1.0), false},
+        {"1.0+0.0i and 1.0-0.0i", complexOf(flonum(1.0), flonum(0.0)), complexOf(flonum(1.0), flonum(-0.0)), false},
         {"two UTF-8 codecs", wrapCodec(new UTF8Codec()), wrapCodec(new UTF8Codec()), true},
         {"UTF-16 codecs of two byte orders", wrapCodec(new UTF16Codec(0)), wrapCodec(new UTF16Codec(1)), true},
         {"UTF-8 and Latin-1 codecs", wrapCodec(new UTF8Codec()), wrapCodec(new Latin1Codec()), false},
