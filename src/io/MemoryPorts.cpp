@@ -7,7 +7,7 @@
 
 #include "core/ByteVector.h"
 #include "core/Collector.h"
-#include "io/StandIns.h"
+#include "numeric/Number.h"
 #include "io/Transcoder.h"
 
 namespace scheme {

@@ -23,6 +23,7 @@
 #include "io/Port.h"
 #include "io/PrinterHooks.h"
 #include "io/Transcoder.h"
+#include "numeric/Number.h"
 
 namespace scheme {
 
@@ -318,7 +319,18 @@ void Printer::printSymbol(const CodePoint* name, bool isWrite)
     }
 }
 
-void Printer::printNumber(Object obj) { port_->putString(numberText(obj)); }
+// A complex number whose real part is an exact zero prints without it (+1i).
+void Printer::printNumber(Object obj)
+{
+    if (obj.isComplexNumber() && obj.toComplexNumber()->real == Object::makeFixnum(0)) {
+        const CodePointString imag = numberText(obj.toComplexNumber()->imag);
+        if (imag.empty() || (imag[0] != '+' && imag[0] != '-')) port_->putChar('+');
+        port_->putString(imag);
+        port_->putChar('i');
+        return;
+    }
+    port_->putString(numberText(obj));
+}
 
 void Printer::printHeapObject(Object obj, bool isWrite)
 {

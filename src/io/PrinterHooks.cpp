@@ -9,7 +9,7 @@
 
 #include "core/Builtin.h"
 #include "core/SymbolTable.h"
-#include "io/StandIns.h"
+#include "numeric/NumberText.h"
 #include "platform/Socket.h"
 
 namespace scheme {

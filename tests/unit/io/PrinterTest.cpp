@@ -3,6 +3,7 @@
 
 #include <gc/gc.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/ByteVector.h"
@@ -15,6 +16,7 @@
 #include "io/PortMakers.h"
 #include "io/Printer.h"
 #include "io/Transcoder.h"
+#include "numeric/Number.h"
 #include "IoTestSupport.h"
 
 namespace scheme {
@@ -214,6 +216,33 @@ TEST(PrinterTest, HeapKinds)
         {"utf8 input port", makeUtf8InputPortFromBytes(none, 1),
          "<transcoded-textual-input-port <byte-array-input-port>>",
          "<transcoded-textual-input-port <byte-array-input-port>>"},
+    };
+    for (const PrintCase& c : cases) {
+        EXPECT_EQ(iotest::ascii(writeToText(c.obj)), c.written) << c.name;
+        EXPECT_EQ(iotest::ascii(displayToText(c.obj)), c.displayed) << c.name;
+    }
+}
+
+TEST(PrinterTest, Numbers)
+{
+    const PrintCase cases[] = {
+        {"flonum", makeFlonum(2.5), "2.5", "2.5"},
+        {"integral flonum", makeFlonum(1.0), "1.0", "1.0"},
+        {"negative zero", makeFlonum(-0.0), "-0.0", "-0.0"},
+        {"shortest", makeFlonum(0.1), "0.1", "0.1"},
+        {"large", makeFlonum(1e21), "1e21", "1e21"},
+        {"plus infinity", makeFlonum(HUGE_VAL), "+inf.0", "+inf.0"},
+        {"minus infinity", makeFlonum(-HUGE_VAL), "-inf.0", "-inf.0"},
+        {"nan", makeFlonum(NAN), "+nan.0", "+nan.0"},
+        {"bignum", makeIntegerFromDecimalText("-1267650600228229401496703205376"), "-1267650600228229401496703205376",
+         "-1267650600228229401496703205376"},
+        {"rational", makeRationalNumber(-1, 3), "-1/3", "-1/3"},
+        {"complex", makeComplexNumber(fx(1), fx(2)), "1+2i", "1+2i"},
+        {"complex negative imaginary", makeComplexNumber(fx(1), fx(-2)), "1-2i", "1-2i"},
+        {"complex exact zero real", makeComplexNumber(fx(0), fx(1)), "+1i", "+1i"},
+        {"complex infinite imaginary", makeComplexNumber(makeFlonum(1.0), makeFlonum(HUGE_VAL)), "1.0+inf.0i",
+         "1.0+inf.0i"},
+        {"list of numbers", list({makeFlonum(1.5), makeRationalNumber(1, 2)}), "(1.5 1/2)", "(1.5 1/2)"},
     };
     for (const PrintCase& c : cases) {
         EXPECT_EQ(iotest::ascii(writeToText(c.obj)), c.written) << c.name;
