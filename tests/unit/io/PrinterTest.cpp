@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "builtins/data/EqHashTable.h"
+#include "builtins/data/GenericHashTable.h"
 #include "core/ByteVector.h"
 #include "core/Closure.h"
 #include "core/Collector.h"
@@ -197,6 +199,10 @@ TEST(PrinterTest, HeapKinds)
         {"empty bytevector", makeByteVector(0), "#vu8()", "#vu8()"},
         {"dotted vector tail", cons(fx(1), makeVector(0)), "(1 . #())", "(1 . #())"},
         {"box", makeBox(fx(1)), "#<box>", "#<box>"},
+        {"eq hashtable", makeEqHashTable(), "#<eq-hash-table>", "#<eq-hash-table>"},
+        {"eqv hashtable", makeEqvHashTable(nullptr), "#<unknown datum>", "#<unknown datum>"},
+        {"generic hashtable", makeGenericHashTable(nullptr, FalseValue, FalseValue), "#<unknown datum>",
+         "#<unknown datum>"},
         {"global cell", makeGlobalCell(fx(1)), "#<unknown datum>", "#<unknown datum>"},
         {"subr", makeSubr(nullptr), "<unknwon\\x20;subr>", "<unknwon\\x20;subr>"},
         {"codec", wrapCodec(new UTF8Codec()), "#<codec utf-8-codec>", "#<codec>"},
