@@ -1,0 +1,116 @@
+;; Intermediate forms (iforms) of the compiler.
+;;
+;; An iform is a vector whose element 0 is one of the tags below. The layouts
+;; are shared with the native analysis builtins (pass3/find-free,
+;; pass3/find-sets, pass3/compile-refer, $local-ref, $label), so a field never
+;; moves. An $LVAR is shared by every iform that mentions the variable and is
+;; compared by identity. $local-ref and $label are builtins: they are not
+;; defined here.
+
+(define $CONST 0)
+(define $LVAR 1)
+(define $LET 2)
+(define $SEQ 3)
+(define $LAMBDA 4)
+(define $LOCAL-REF 5)
+(define $LOCAL-ASSIGN 6)
+(define $GLOBAL-REF 7)
+(define $GLOBAL-ASSIGN 8)
+(define $UNDEF 9)
+(define $IF 10)
+(define $ASM 11)
+(define $DEFINE 12)
+(define $CALL-CC 13)
+(define $CALL 14)
+(define $LABEL 15)
+(define $LIST 16)
+(define $IT 17)
+(define $RECEIVE 18)
+(define $INSN-NUM 19)
+
+;; The tags again as macros, so that the compiler's own dispatch compiles
+;; to constants instead of global look-ups.
+(define-macro (tag-of name)
+  (cdr (assq name '(($CONST . 0) ($LVAR . 1) ($LET . 2) ($SEQ . 3)
+                    ($LAMBDA . 4) ($LOCAL-REF . 5) ($LOCAL-ASSIGN . 6)
+                    ($GLOBAL-REF . 7) ($GLOBAL-ASSIGN . 8) ($UNDEF . 9)
+                    ($IF . 10) ($ASM . 11) ($DEFINE . 12) ($CALL-CC . 13)
+                    ($CALL . 14) ($LABEL . 15) ($LIST . 16) ($IT . 17)
+                    ($RECEIVE . 18)))))
+
+(define-macro (iform-tag? iform name)
+  (list 'eq? (list 'vector-ref iform 0) (list 'tag-of name)))
+
+;; Field access: (iref iform n) and (iset! iform n value).
+(define-macro (iref iform n) (list 'vector-ref iform n))
+(define-macro (iset! iform n v) (list 'vector-set! iform n v))
+
+(define ($const value) (vector $CONST value))
+(define ($lvar sym init-val ref-count set-count)
+  (vector $LVAR sym init-val ref-count set-count))
+(define ($let type lvars inits body tail? src . error)
+  (vector $LET type lvars inits body tail? src
+          (if (null? error) #f (car error))))
+(define ($seq body tail?) (vector $SEQ body tail?))
+(define ($lambda src name reqargs optarg lvars body flag calls)
+  (vector $LAMBDA src name reqargs optarg lvars body flag calls))
+(define ($local-assign lvar val) (vector $LOCAL-ASSIGN lvar val))
+(define ($global-ref sym) (vector $GLOBAL-REF sym))
+(define ($global-assign sym val) (vector $GLOBAL-ASSIGN sym val))
+(define ($undef) (vector $UNDEF))
+(define ($if test then else) (vector $IF test then else))
+(define ($asm insn args) (vector $ASM insn args))
+(define ($define sym val) (vector $DEFINE sym val))
+(define ($call-cc proc tail?) (vector $CALL-CC proc tail?))
+(define ($call proc args tail? type) (vector $CALL proc args tail? type 0 0))
+(define ($list args) (vector $LIST args))
+(define ($it) (vector $IT))
+(define ($receive lvars reqargs optarg vals body tail?)
+  (vector $RECEIVE lvars reqargs optarg vals body tail?))
+
+;; Field positions, named.
+(define-macro ($lvar.sym x) (list 'vector-ref x 1))
+(define-macro ($lvar.init-val x) (list 'vector-ref x 2))
+(define-macro ($lvar.ref-count x) (list 'vector-ref x 3))
+(define-macro ($lvar.set-count x) (list 'vector-ref x 4))
+(define-macro ($lambda.src x) (list 'vector-ref x 1))
+(define-macro ($lambda.name x) (list 'vector-ref x 2))
+(define-macro ($lambda.reqargs x) (list 'vector-ref x 3))
+(define-macro ($lambda.optarg x) (list 'vector-ref x 4))
+(define-macro ($lambda.lvars x) (list 'vector-ref x 5))
+(define-macro ($lambda.body x) (list 'vector-ref x 6))
+(define-macro ($lambda.flag x) (list 'vector-ref x 7))
+(define-macro ($lambda.calls x) (list 'vector-ref x 8))
+(define-macro ($let.type x) (list 'vector-ref x 1))
+(define-macro ($let.lvars x) (list 'vector-ref x 2))
+(define-macro ($let.inits x) (list 'vector-ref x 3))
+(define-macro ($let.body x) (list 'vector-ref x 4))
+(define-macro ($let.tail? x) (list 'vector-ref x 5))
+(define-macro ($let.src x) (list 'vector-ref x 6))
+(define-macro ($let.error x) (list 'vector-ref x 7))
+(define-macro ($call.proc x) (list 'vector-ref x 1))
+(define-macro ($call.args x) (list 'vector-ref x 2))
+(define-macro ($call.tail? x) (list 'vector-ref x 3))
+(define-macro ($call.type x) (list 'vector-ref x 4))
+(define-macro ($call.depth x) (list 'vector-ref x 5))
+(define-macro ($call.display-count x) (list 'vector-ref x 6))
+(define-macro ($receive.lvars x) (list 'vector-ref x 1))
+(define-macro ($receive.reqargs x) (list 'vector-ref x 2))
+(define-macro ($receive.optarg x) (list 'vector-ref x 3))
+(define-macro ($receive.vals x) (list 'vector-ref x 4))
+(define-macro ($receive.body x) (list 'vector-ref x 5))
+(define-macro ($receive.tail? x) (list 'vector-ref x 6))
+
+(define (lvar-ref-count+! lvar n)
+  (vector-set! lvar 3 (+ (vector-ref lvar 3) n)))
+(define (lvar-set-count+! lvar n)
+  (vector-set! lvar 4 (+ (vector-ref lvar 4) n)))
+
+;; map with a fixed left-to-right order: translation and optimisation have
+;; effects (reference counts, generated names, macro definitions), and the
+;; image must not depend on the order a host's map happens to use.
+(define (compiler/map proc lst)
+  (let loop ((l lst) (acc '()))
+    (if (pair? l)
+        (loop (cdr l) (cons (proc (car l)) acc))
+        (reverse acc))))

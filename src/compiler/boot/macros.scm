@@ -1,0 +1,347 @@
+;; The built-in macros of the compiler.
+;;
+;; Each is a define-macro whose transformer receives the operands of the form
+;; and returns its expansion. The installer at the end of compiler.scm copies
+;; the compiled transformers of the names in *built-in-macro-names* into
+;; top-level-macros of the image; the helper macros of the compiler's own
+;; sources (insn, iref, ...) are not installed.
+
+(define *built-in-macro-names*
+  '(define-simple-struct do acond guard receive defmacro match-let1 gentemp
+    case-lambda match match-lambda match-lambda* match-let match-let*
+    match-letrec match-define defstruct define-structure
+    define-const-structure parameterize))
+
+(define (macro/proper-list? x)
+  (cond ((null? x) #t)
+        ((pair? x) (macro/proper-list? (cdr x)))
+        (else #f)))
+
+;; (do ((var init step) ...) (test expr ...) body ...): a named loop.
+(define (macro/do specs end body)
+  (if (not (and (macro/proper-list? specs) (pair? end)
+                (macro/proper-list? end) (macro/proper-list? body)))
+      (syntax-error "malformed do"))
+  (for-each (lambda (spec)
+              (if (not (and (pair? spec) (symbol? (car spec))
+                            (pair? (cdr spec))
+                            (macro/proper-list? spec)
+                            (<= (length spec) 3)))
+                  (syntax-error "malformed do")))
+            specs)
+  (let ((loop (gensym 'do-loop)))
+    `(let ,loop ,(compiler/map (lambda (spec) (list (car spec) (cadr spec))) specs)
+       (if ,(car end)
+           ,(if (null? (cdr end)) '(if #f #f) `(begin ,@(cdr end)))
+           (begin ,@body
+                  (,loop ,@(map (lambda (spec)
+                                  (if (null? (cddr spec))
+                                      (car spec)
+                                      (caddr spec)))
+                                specs)))))))
+
+(define-macro (do specs end . body) (macro/do specs end body))
+
+;; (acond (test body ...) ...): cond whose bodies see the test's value as it.
+(define (macro/acond clauses)
+  (cond ((null? clauses) '(if #f #f))
+        ((eq? (caar clauses) 'else) `(begin ,@(cdar clauses)))
+        (else `(let ((it ,(caar clauses)))
+                 (if it
+                     (begin ,@(cdar clauses))
+                     ,(macro/acond (cdr clauses)))))))
+
+(define-macro (acond . clauses) (macro/acond clauses))
+
+;; (guard (var clause ...) body ...): the handler runs the clauses in the
+;; dynamic context of the guard form; without a matching clause the condition
+;; is raised again from the original context.
+(define (macro/guard spec body)
+  (let ((var (car spec))
+        (clauses (cdr spec))
+        (guard-k (gensym 'guard-k))
+        (handler-k (gensym 'handler-k))
+        (condition (gensym 'condition))
+        (args (gensym 'args)))
+    (let ((has-else (let loop ((c clauses))
+                      (cond ((null? c) #f)
+                            ((and (pair? (car c)) (eq? (caar c) 'else)) #t)
+                            (else (loop (cdr c)))))))
+      `((call/cc
+         (lambda (,guard-k)
+           (with-exception-handler
+            (lambda (,condition)
+              ((call/cc
+                (lambda (,handler-k)
+                  (,guard-k
+                   (lambda ()
+                     (let ((,var ,condition))
+                       (cond ,@clauses
+                             ,@(if has-else
+                                   '()
+                                   `((else (,handler-k
+                                            (lambda ()
+                                              (raise-continuable ,condition)))))))))))))))
+            (lambda ()
+              (call-with-values
+                  (lambda () ,@body)
+                (lambda ,args
+                  (,guard-k (lambda () (apply values ,args))))))))))))
+
+(define-macro (guard spec . body) (macro/guard spec body))
+
+;; receive is a core form of pass 1; the macro serves code that reaches it
+;; through macroexpand.
+(define-macro (receive formals expr . body)
+  `(call-with-values (lambda () ,expr) (lambda ,formals ,@body)))
+
+(define-macro (defmacro name formals . body)
+  `(define-macro (,name . ,formals) ,@body))
+
+(define-macro (gentemp) (list 'quote (gensym)))
+
+;; (case-lambda (formals body ...) ...): dispatch on the argument count.
+(define (macro/formals-count formals)
+  (let loop ((f formals) (n 0))
+    (if (pair? f) (loop (cdr f) (+ n 1)) (cons n (not (null? f))))))
+
+(define (macro/case-lambda clauses)
+  (let ((args (gensym 'args))
+        (n (gensym 'n)))
+    `(lambda ,args
+       (let ((,n (length ,args)))
+         (cond
+          ,@(map (lambda (clause)
+                   (let ((count (macro/formals-count (car clause))))
+                     `((,(if (cdr count) '>= '=) ,n ,(car count))
+                       (apply (lambda ,(car clause) ,@(cdr clause)) ,args))))
+                 clauses)
+          (else (assertion-violation 'case-lambda
+                                     "wrong number of arguments" ,args)))))))
+
+(define-macro (case-lambda . clauses) (macro/case-lambda clauses))
+
+;; (parameterize ((param value) ...) body ...)
+(define-macro (parameterize bindings . body)
+  `(dynamic-bind (list ,@(map car bindings))
+                 (list ,@(map cadr bindings))
+                 (lambda () ,@body)))
+
+;; Structures as tagged vectors: element 0 is the tag symbol <name>.
+;; (define-structure (name field ...)) and its sisters define make-name,
+;; name?, name-field and set-name-field!.
+(define (macro/structure name fields mutable?)
+  (let ((tag (string->symbol (string-append "<" (symbol->string name) ">")))
+        (obj (gensym 'obj))
+        (val (gensym 'val))
+        (prefix (string-append (symbol->string name) "-")))
+    `(begin
+       (define (,(string->symbol (string-append "make-" (symbol->string name)))
+                ,@fields)
+         (vector ',tag ,@fields))
+       (define (,(string->symbol (string-append (symbol->string name) "?"))
+                ,obj)
+         (and (vector? ,obj)
+              (= (vector-length ,obj) ,(+ (length fields) 1))
+              (eq? (vector-ref ,obj 0) ',tag)))
+       ,@(let loop ((fs fields) (i 1) (acc '()))
+           (if (null? fs)
+               (reverse acc)
+               (let* ((field (symbol->string (car fs)))
+                      (getter `(define (,(string->symbol
+                                          (string-append prefix field))
+                                        ,obj)
+                                 (vector-ref ,obj ,i)))
+                      (setter `(define (,(string->symbol
+                                          (string-append "set-" prefix field "!"))
+                                        ,obj ,val)
+                                 (vector-set! ,obj ,i ,val))))
+                 (loop (cdr fs) (+ i 1)
+                       (if mutable?
+                           (cons setter (cons getter acc))
+                           (cons getter acc)))))))))
+
+(define (macro/structure-form who spec mutable?)
+  (if (and (pair? spec) (symbol? (car spec)) (macro/proper-list? spec))
+      (macro/structure (car spec) (cdr spec) mutable?)
+      (syntax-error (list who spec))))
+
+(define-macro (define-simple-struct name . fields)
+  (macro/structure name fields #t))
+(define-macro (define-simple-struct name . fields)
+  (macro/structure name fields #t))
+(define-macro (defstruct name . fields)
+  (macro/structure name fields #t))
+(define-macro (define-structure spec)
+  (macro/structure-form 'define-structure spec #t))
+(define-macro (define-const-structure spec)
+  (macro/structure-form 'define-const-structure spec #f))
+
+;; The match family. Clauses are tried in order; the first whose pattern
+;; matches runs. Patterns: _, a symbol (binds it), literals, (quote d),
+;; (? pred pat ...), (and pat ...), (or pat ...), (not pat ...),
+;; lists and vectors, a list ending in pat ... (zero or more),
+;; and quasi-patterns with unquote.
+(define (macro/match-ellipsis? x) (or (eq? x '...) (eq? x '___)))
+
+;; Returns code that evaluates success when val matches pat (with the
+;; pattern's variables bound around success) and failure otherwise;
+;; failure is a call of a thunk, so it may be duplicated.
+(define (macro/match-pattern pat val success failure)
+  (cond
+   ((eq? pat '_) success)
+   ((symbol? pat) `(let ((,pat ,val)) ,success))
+   ((or (null? pat) (boolean? pat) (number? pat) (string? pat) (char? pat))
+    `(if (equal? ,val ',pat) ,success ,failure))
+   ((vector? pat)
+    (let ((n (vector-length pat)))
+      `(if (and (vector? ,val) (= (vector-length ,val) ,n))
+           ,(let loop ((i (- n 1)) (code success))
+              (if (< i 0)
+                  code
+                  (loop (- i 1)
+                        (let ((v (gensym 'v)))
+                          `(let ((,v (vector-ref ,val ,i)))
+                             ,(macro/match-pattern (vector-ref pat i) v
+                                                   code failure))))))
+           ,failure)))
+   ((not (pair? pat)) (syntax-error (list 'match "syntax error in pattern" pat)))
+   ((eq? (car pat) 'quote) `(if (equal? ,val ',(cadr pat)) ,success ,failure))
+   ((eq? (car pat) 'quasiquote) (macro/match-quasi (cadr pat) val success failure))
+   ((eq? (car pat) '?)
+    `(if (,(cadr pat) ,val)
+         ,(macro/match-pattern (cons 'and (cddr pat)) val success failure)
+         ,failure))
+   ((eq? (car pat) 'and)
+    (if (null? (cdr pat))
+        success
+        (macro/match-pattern (cadr pat) val
+                             (macro/match-pattern (cons 'and (cddr pat)) val
+                                                  success failure)
+                             failure)))
+   ((eq? (car pat) 'or)
+    ;; Each alternative binds the same variables; they are passed on to one
+    ;; shared success procedure.
+    (let ((vars (macro/match-vars (cadr pat)))
+          (k (gensym 'k)))
+      `(let ((,k (lambda ,vars ,success)))
+         ,(let loop ((alts (cdr pat)))
+            (if (null? alts)
+                failure
+                (macro/match-pattern (car alts) val (cons k vars)
+                                     (loop (cdr alts))))))))
+   ((eq? (car pat) 'not)
+    (macro/match-pattern (cons 'or (cdr pat)) val failure success))
+   ((and (pair? (cdr pat)) (macro/match-ellipsis? (cadr pat)) (null? (cddr pat)))
+    (macro/match-ellipsis (car pat) val success failure))
+   (else
+    (let ((a (gensym 'a)) (d (gensym 'd)))
+      `(if (pair? ,val)
+           (let ((,a (car ,val)) (,d (cdr ,val)))
+             ,(macro/match-pattern (car pat) a
+                                   (macro/match-pattern (cdr pat) d success failure)
+                                   failure))
+           ,failure)))))
+
+;; pat ... : every element matches pat; each variable of pat is bound to the
+;; list of its values.
+(define (macro/match-ellipsis pat val success failure)
+  (let ((vars (macro/match-vars pat))
+        (loop (gensym 'loop)) (l (gensym 'l)) (e (gensym 'e))
+        (accs (compiler/map (lambda (v) (gensym v)) (macro/match-vars pat))))
+    `(let ,loop ((,l ,val) ,@(compiler/map (lambda (acc) (list acc ''())) accs))
+       (cond
+        ((null? ,l)
+         (let ,(map (lambda (v acc) (list v (list 'reverse acc))) vars accs)
+           ,success))
+        ((pair? ,l)
+         (let ((,e (car ,l)))
+           ,(macro/match-pattern pat e
+                                 `(,loop (cdr ,l)
+                                         ,@(map (lambda (v acc) (list 'cons v acc))
+                                                vars accs))
+                                 failure)))
+        (else ,failure)))))
+
+(define (macro/match-quasi q val success failure)
+  (cond ((and (pair? q) (eq? (car q) 'unquote))
+         (macro/match-pattern (cadr q) val success failure))
+        ((pair? q)
+         (let ((a (gensym 'a)) (d (gensym 'd)))
+           `(if (pair? ,val)
+                (let ((,a (car ,val)) (,d (cdr ,val)))
+                  ,(macro/match-quasi (car q) a
+                                      (macro/match-quasi (cdr q) d success failure)
+                                      failure))
+                ,failure)))
+        (else `(if (equal? ,val ',q) ,success ,failure))))
+
+(define (macro/match-vars pat)
+  (cond ((eq? pat '_) '())
+        ((macro/match-ellipsis? pat) '())
+        ((symbol? pat) (list pat))
+        ((vector? pat) (macro/match-vars (vector->list pat)))
+        ((not (pair? pat)) '())
+        ((eq? (car pat) 'quote) '())
+        ((eq? (car pat) '?) (macro/match-vars (cddr pat)))
+        ((eq? (car pat) 'or) (if (null? (cdr pat)) '() (macro/match-vars (cadr pat))))
+        ((eq? (car pat) 'not) '())
+        ((eq? (car pat) 'quasiquote) (macro/match-quasi-vars (cadr pat)))
+        (else (append (macro/match-vars (car pat)) (macro/match-vars (cdr pat))))))
+
+(define (macro/match-quasi-vars q)
+  (cond ((and (pair? q) (eq? (car q) 'unquote)) (macro/match-vars (cadr q)))
+        ((pair? q) (append (macro/match-quasi-vars (car q))
+                           (macro/match-quasi-vars (cdr q))))
+        (else '())))
+
+(define (macro/match expr clauses)
+  (let ((val (gensym 'val)))
+    `(let ((,val ,expr))
+       ,(let loop ((cs clauses))
+          (if (null? cs)
+              `(match:error ,val)
+              (let ((fail (gensym 'fail)))
+                `(let ((,fail (lambda () ,(loop (cdr cs)))))
+                   ,(macro/match-pattern (caar cs) val
+                                         `(begin ,@(cdar cs))
+                                         (list fail)))))))))
+
+(define-macro (match expr . clauses) (macro/match expr clauses))
+
+(define-macro (match-lambda . clauses)
+  (let ((x (gensym 'x)))
+    `(lambda (,x) ,(macro/match x clauses))))
+
+(define-macro (match-lambda* . clauses)
+  (let ((x (gensym 'x)))
+    `(lambda ,x ,(macro/match x clauses))))
+
+(define-macro (match-let1 pat expr . body)
+  (macro/match expr (list (cons pat body))))
+
+(define-macro (match-let bindings . body)
+  (macro/match (cons 'list (map cadr bindings))
+               (list (cons (map car bindings) body))))
+
+(define-macro (match-let* bindings . body)
+  (if (null? bindings)
+      `(let () ,@body)
+      `(match-let (,(car bindings)) (match-let* ,(cdr bindings) ,@body))))
+
+(define-macro (match-letrec bindings . body)
+  (let ((vars (apply append (compiler/map (lambda (b) (macro/match-vars (car b)))
+                                 bindings))))
+    `(let ,(compiler/map (lambda (v) (list v #f)) vars)
+       ,@(compiler/map (lambda (b)
+                `(match-define ,(car b) ,(cadr b)))
+              bindings)
+       ,@body)))
+
+(define-macro (match-define pat expr)
+  (let ((tmp (gensym 'tmp)))
+    `(begin
+       (define ,tmp ,expr)
+       ,@(compiler/map (lambda (v)
+                `(define ,v ,(macro/match tmp (list (list pat v)))))
+              (macro/match-vars pat)))))

@@ -1,0 +1,530 @@
+;; Pass 1: derived forms and macros, then translation of S-expressions into
+;; iforms.
+;;
+;; The compile-time environment is a list of $LVAR iforms, innermost first.
+;; Special-form heads are compared by symbol alone, whether or not a local
+;; variable of that name is in scope. Every rewrite copies the source
+;; information of the form it replaces, so closures still name their line.
+
+(define top-level-macros '())
+
+(define (make-compile-error who message irritants)
+  (list who message irritants))
+
+(define (pass1/with-source new old)
+  (if (and (pair? new) (pair? old) (source-info old))
+      (set-source-info! new (source-info old)))
+  new)
+
+(define (pass1/proper-list? x)
+  (cond ((null? x) #t)
+        ((pair? x) (pass1/proper-list? (cdr x)))
+        (else #f)))
+
+;; Formals -> (symbols reqargs . optarg): the parameters as a proper list,
+;; the number of required ones and whether the last is a rest parameter.
+(define (pass1/parse-formals formals)
+  (let loop ((f formals) (acc '()) (n 0))
+    (cond ((null? f) (cons (reverse acc) (cons n #f)))
+          ((symbol? f) (cons (reverse (cons f acc)) (cons n #t)))
+          ((and (pair? f) (symbol? (car f))) (loop (cdr f) (cons (car f) acc) (+ n 1)))
+          (else #f))))
+
+(define (pass1/make-lvars syms)
+  (compiler/map (lambda (sym) ($lvar sym #f 0 0)) syms))
+
+;; Derived forms -------------------------------------------------------------
+
+(define (pass1/define->lambda form)
+  ;; (define (name . formals) body ...), curried heads included.
+  (let loop ((head (cadr form)) (body (cddr form)))
+    (if (pair? (car head))
+        (loop (car head)
+              (list (pass1/with-source (cons 'lambda (cons (cdr head) body)) form)))
+        (pass1/with-source
+         (list 'define (car head)
+               (pass1/with-source (cons 'lambda (cons (cdr head) body)) form))
+         form))))
+
+(define (pass1/definition? x)
+  (and (pair? x) (eq? (car x) 'define)))
+
+;; Internal definitions of a body become one letrec* around the remaining
+;; forms, so an init may use the variables defined before it.
+(define (pass1/internal-define->letrec body form)
+  (let loop ((forms body) (bindings '()) (rest '()))
+    (cond
+     ((null? forms)
+      (list (pass1/with-source
+             (cons 'letrec* (cons (reverse bindings) (reverse rest)))
+             form)))
+     ((pass1/definition? (car forms))
+      (let ((def (if (pair? (cadr (car forms)))
+                     (pass1/define->lambda (car forms))
+                     (car forms))))
+        (loop (cdr forms)
+              (cons (list (cadr def) (if (null? (cddr def)) '(undef) (caddr def)))
+                    bindings)
+              rest)))
+     (else (loop (cdr forms) bindings (cons (car forms) rest))))))
+
+(define (pass1/body-has-define? body)
+  (and (pair? body)
+       (let loop ((b body))
+         (cond ((null? b) #f)
+               ((not (pair? b)) #f)
+               ((pass1/definition? (car b)) #t)
+               (else (loop (cdr b)))))))
+
+(define (pass1/expand-let form)
+  (cond
+   ((and (pair? (cdr form)) (symbol? (cadr form)))
+    ;; Named let: a letrec'd lambda called with the inits.
+    (let ((name (cadr form))
+          (bindings (caddr form))
+          (body (cdddr form)))
+      (pass1/expand
+       (pass1/with-source
+        (list 'letrec
+              (list (list name (pass1/with-source
+                                (cons 'lambda (cons (map car bindings) body))
+                                form)))
+              (cons name (map cadr bindings)))
+        form))))
+   ((and (pair? (cdr form)) (pass1/body-has-define? (cddr form)))
+    (pass1/expand
+     (pass1/with-source
+      (cons 'let (cons (cadr form) (pass1/internal-define->letrec (cddr form) form)))
+      form)))
+   (else form)))
+
+(define (pass1/expand-let* form)
+  (let ((bindings (cadr form))
+        (body (cddr form)))
+    (pass1/expand
+     (pass1/with-source
+      (if (or (null? bindings) (null? (cdr bindings)))
+          (cons 'let (cons bindings body))
+          (list 'let (list (car bindings))
+                (pass1/with-source (cons 'let* (cons (cdr bindings) body)) form)))
+      form))))
+
+(define (pass1/expand-lambda form)
+  (if (and (pair? (cdr form)) (pass1/body-has-define? (cddr form)))
+      (pass1/with-source
+       (cons 'lambda (cons (cadr form) (pass1/internal-define->letrec (cddr form) form)))
+       form)
+      form))
+
+(define (pass1/case->cond form)
+  (let ((key (gensym 'key)))
+    (list 'let (list (list key (cadr form)))
+          (cons 'cond
+                (map (lambda (clause)
+                       (if (eq? (car clause) 'else)
+                           clause
+                           (cons (list 'memv key (list 'quote (car clause)))
+                                 (cdr clause))))
+                     (cddr form))))))
+
+;; Quasiquote at nesting level depth; the result builds the list with
+;; cons, append and list->vector, and quotes the parts without unquote.
+(define (pass1/quasi x depth)
+  (cond
+   ((vector? x)
+    (let ((l (pass1/quasi (vector->list x) depth)))
+      (if (and (pair? l) (eq? (car l) 'quote))
+          (list 'quote x)
+          (list 'list->vector l))))
+   ((not (pair? x)) (list 'quote x))
+   ((eq? (car x) 'unquote)
+    (if (= depth 0)
+        (cadr x)
+        (pass1/quasi-cons (list 'quote 'unquote)
+                          (pass1/quasi (cdr x) (- depth 1)) x)))
+   ((eq? (car x) 'quasiquote)
+    (pass1/quasi-cons (list 'quote 'quasiquote)
+                      (pass1/quasi (cdr x) (+ depth 1)) x))
+   ((and (pair? (car x)) (eq? (caar x) 'unquote-splicing))
+    (let ((rest (pass1/quasi (cdr x) depth)))
+      (if (= depth 0)
+          (if (equal? rest '(quote ()))
+              (cadar x)
+              (list 'append (cadar x) rest))
+          (pass1/quasi-cons
+           (pass1/quasi-cons (list 'quote 'unquote-splicing)
+                             (pass1/quasi (cdar x) (- depth 1)) (car x))
+           rest x))))
+   (else
+    (pass1/quasi-cons (pass1/quasi (car x) depth) (pass1/quasi (cdr x) depth) x))))
+
+(define (pass1/quasi-cons a d x)
+  (if (and (pair? a) (eq? (car a) 'quote) (pair? d) (eq? (car d) 'quote))
+      (list 'quote x)
+      (list 'cons a d)))
+
+(define (expand-quasiquote x depth) (pass1/quasi x depth))
+
+;; One step of the derived-form rules on the head of sexp.
+(define (pass1/expand sexp)
+  (if (not (pair? sexp))
+      sexp
+      (let ((head (car sexp)))
+        (cond
+         ((eq? head 'quote) sexp)
+         ((eq? head 'define-macro) sexp)
+         ((eq? head 'define)
+          (if (and (pair? (cdr sexp)) (pair? (cadr sexp)))
+              (pass1/expand (pass1/define->lambda sexp))
+              sexp))
+         ((eq? head 'let1)
+          (pass1/expand
+           (pass1/with-source
+            (cons 'let (cons (list (list (cadr sexp) (caddr sexp))) (cdddr sexp)))
+            sexp)))
+         ((eq? head 'let) (pass1/expand-let sexp))
+         ((eq? head 'let*) (pass1/expand-let* sexp))
+         ((eq? head 'call-with-values)
+          (if (and (pair? (cdr sexp)) (pair? (cddr sexp)) (null? (cdddr sexp)))
+              (let ((vals (gensym 'vals)))
+                (pass1/expand
+                 (pass1/with-source
+                  (list 'receive vals (list (cadr sexp))
+                        (list 'apply (caddr sexp) vals))
+                  sexp)))
+              sexp))
+         ((eq? head 'lambda) (pass1/expand-lambda sexp))
+         ((eq? head 'when)
+          (if (and (pair? (cdr sexp)) (pair? (cddr sexp)) (pass1/proper-list? sexp))
+              (pass1/with-source (list 'cond (cdr sexp)) sexp)
+              (syntax-error "malformed when")))
+         ((eq? head 'unless)
+          (if (and (pair? (cdr sexp)) (pair? (cddr sexp)) (pass1/proper-list? sexp))
+              (pass1/with-source
+               (list 'cond (cons (list 'not (cadr sexp)) (cddr sexp)))
+               sexp)
+              (syntax-error "malformed unless")))
+         ((eq? head 'aif)
+          (pass1/expand
+           (pass1/with-source
+            (list 'let (list (list 'it (cadr sexp)))
+                  (cons 'if (cons 'it (cddr sexp))))
+            sexp)))
+         ((eq? head 'case)
+          (pass1/expand (pass1/with-source (pass1/case->cond sexp) sexp)))
+         ((eq? head 'quasiquote)
+          (pass1/with-source (expand-quasiquote (cadr sexp) 0) sexp))
+         (else sexp)))))
+
+(define (pass1/macroexpand sexp)
+  (let ((entry (and (pair? sexp) (symbol? (car sexp))
+                    (assq (car sexp) top-level-macros))))
+    (if entry
+        (pass1/expand (vm/apply (cdr entry) (cdr sexp)))
+        sexp)))
+
+;; Translation -----------------------------------------------------------------
+
+(define (pass1/translate sexp lvars tail?)
+  (pass1/sexp->iform (pass1/expand sexp) lvars tail?))
+
+(define (pass1/translate-args args lvars)
+  (compiler/map (lambda (arg) (pass1/translate arg lvars #f)) args))
+
+(define (pass1/refer->iform sym lvars)
+  (let ((lvar (pass1/find-symbol-in-lvars sym lvars)))
+    (if lvar ($local-ref lvar) ($global-ref sym))))
+
+(define (pass1/lambda->iform name sexp lvars)
+  (let ((parsed (and (pair? (cdr sexp)) (pass1/proper-list? (cddr sexp))
+                     (pass1/parse-formals (cadr sexp)))))
+    (if (not parsed)
+        (error 'compiler "malformed lambda" sexp))
+    (let* ((syms (car parsed))
+           (new (pass1/make-lvars syms)))
+      ($lambda (cons (source-info sexp) (cons name syms))
+               name
+               (cadr parsed)
+               (cddr parsed)
+               new
+               (pass1/body->iform (cddr sexp) (append new lvars) #t)
+               '()
+               '()))))
+
+(define (pass1/body->iform body lvars tail?)
+  (cond
+   ((null? body) ($undef))
+   ((null? (cdr body)) (pass1/translate (car body) lvars tail?))
+   (else
+    (let loop ((forms body) (acc '()))
+      (if (null? (cdr forms))
+          ($seq (reverse (cons (pass1/translate (car forms) lvars tail?) acc)) tail?)
+          (loop (cdr forms) (cons (pass1/translate (car forms) lvars #f) acc)))))))
+
+(define (pass1/let vars inits body src lvars tail?)
+  (let* ((init-iforms (pass1/translate-args inits lvars))
+         (new (map (lambda (sym init) ($lvar sym init 0 0)) vars init-iforms)))
+    ($let 'let new init-iforms
+          (pass1/body->iform body (append new lvars) tail?)
+          tail? src)))
+
+;; letrec and letrec*: an init that is a bare reference to a variable that
+;; cannot have its value yet becomes a run-time error. For letrec that is
+;; any of the form's variables; for letrec* the variable itself or a later one.
+(define (pass1/letrec bindings body src lvars tail? star?)
+  (let* ((syms (map car bindings))
+         (new (compiler/map (lambda (sym) ($lvar sym ($undef) 0 0)) syms))
+         (inner (append new lvars))
+         (inits (compiler/map (lambda (b) (pass1/translate (cadr b) inner #f)) bindings)))
+    (for-each (lambda (lvar init) (vector-set! lvar 2 init)) new inits)
+    (let ((err
+           (let loop ((is inits) (later new))
+             (cond
+              ((null? is) #f)
+              ((and (iform-tag? (car is) $LOCAL-REF)
+                    (memq (vector-ref (car is) 1) (if star? later new)))
+               (make-compile-error
+                'letrec
+                "reference to uninitialized variable on letrec"
+                (list (ungensym ($lvar.sym (vector-ref (car is) 1))))))
+              (else (loop (cdr is) (cdr later)))))))
+      ($let 'rec new inits (pass1/body->iform body inner tail?) tail? src err))))
+
+(define (pass1/receive sexp lvars tail?)
+  (let ((parsed (and (pair? (cdr sexp)) (pair? (cddr sexp)) (pair? (cdddr sexp))
+                     (pass1/proper-list? (cdddr sexp))
+                     (pass1/parse-formals (cadr sexp)))))
+    (if (not parsed) (syntax-error "malformed receive"))
+    (let ((new (pass1/make-lvars (car parsed))))
+      ($receive new (cadr parsed) (cddr parsed)
+                (pass1/translate (caddr sexp) lvars #f)
+                (pass1/body->iform (cdddr sexp) (append new lvars) tail?)
+                tail?))))
+
+(define (pass1/define sexp lvars tail?)
+  (let ((name (cadr sexp)))
+    (if (null? (cddr sexp))
+        ($define name ($undef))
+        (let ((value (pass1/expand (caddr sexp))))
+          (if (and (pair? value) (eq? (car value) 'lambda) (null? (cdddr sexp)))
+              ($define name (pass1/lambda->iform name value lvars))
+              ($define name (pass1/sexp->iform value lvars #f)))))))
+
+(define (pass1/define-macro sexp)
+  (let ((spec (cadr sexp)))
+    (if (pair? spec)
+        (let ((code (compile-partial (list 'lambda (cdr spec) (caddr sexp)))))
+          (set! top-level-macros (cons (cons (car spec) code) top-level-macros)))
+        (let ((code (compile-partial (caddr sexp))))
+          (set! top-level-macros (cons (cons spec code) top-level-macros))))
+    ($undef)))
+
+(define (pass1/assign sym value lvars tail?)
+  (let ((iform (if (and (pair? value) (eq? (car value) 'lambda))
+                   (pass1/lambda->iform sym value lvars)
+                   (pass1/sexp->iform value lvars #f)))
+        (lvar (pass1/find-symbol-in-lvars sym lvars)))
+    (if lvar
+        (begin (lvar-set-count+! lvar 1)
+               ($local-assign lvar iform))
+        ($global-assign sym iform))))
+
+(define (pass1/if sexp lvars tail?)
+  ($if (pass1/translate (cadr sexp) lvars #f)
+       (pass1/translate (caddr sexp) lvars tail?)
+       (if (null? (cdddr sexp))
+           ($undef)
+           (pass1/translate (cadddr sexp) lvars tail?))))
+
+(define (pass1/and->iform forms lvars tail?)
+  (cond ((not (pass1/proper-list? forms))
+         (error 'compiler "syntax-error: malformed and:" forms))
+        ((null? forms) ($const #t))
+        ((null? (cdr forms)) (pass1/translate (car forms) lvars tail?))
+        (else ($if (pass1/translate (car forms) lvars #f)
+                   (pass1/and->iform (cdr forms) lvars tail?)
+                   ($it)))))
+
+(define (pass1/or->iform forms lvars tail?)
+  (cond ((not (pass1/proper-list? forms))
+         (error 'compiler "syntax-error: malformed or:" forms))
+        ((null? forms) ($const #f))
+        ((null? (cdr forms)) (pass1/translate (car forms) lvars tail?))
+        (else ($if (pass1/translate (car forms) lvars #f)
+                   ($it)
+                   (pass1/or->iform (cdr forms) lvars tail?)))))
+
+(define (pass1/cond->iform clauses lvars tail?)
+  (if (null? clauses)
+      ($undef)
+      (let ((clause (car clauses))
+            (rest (cdr clauses)))
+        (cond
+         ((eq? (car clause) 'else)
+          (if (not (null? rest))
+              (error 'compiler "syntax-error: 'else' clause followed by more clauses:"
+                     clauses))
+          (pass1/body->iform (cdr clause) lvars tail?))
+         ((null? (cdr clause))
+          ($if (pass1/translate (car clause) lvars #f)
+               ($it)
+               (pass1/cond->iform rest lvars tail?)))
+         ((eq? (cadr clause) '=>)
+          (let* ((test (pass1/translate (car clause) lvars #f))
+                 (tmp ($lvar 'tmp test 0 0)))
+            ($let 'let (list tmp) (list test)
+                  ($if ($local-ref tmp)
+                       ($call (pass1/translate (caddr clause) lvars #f)
+                              (list ($local-ref tmp)) tail? #f)
+                       (pass1/cond->iform rest lvars tail?))
+                  tail? #f)))
+         (else
+          ($if (pass1/translate (car clause) lvars #f)
+               (pass1/body->iform (cdr clause) lvars tail?)
+               (pass1/cond->iform rest lvars tail?)))))))
+
+(define (pass1/number-literals? args)
+  (cond ((null? args) #t)
+        ((number? (car args)) (pass1/number-literals? (cdr args)))
+        (else #f)))
+
+(define (pass1/asm-n-args head insn args lvars)
+  (cond
+   ((null? args)
+    (cond ((eq? head '+) ($const 0))
+          ((eq? head '*) ($const 1))
+          ((eq? head 'append) ($const '()))
+          (else (error head " got too few argment" args))))
+   ((null? (cdr args))
+    (cond ((eq? head '-)
+           ($asm (insn NUMBER_MUL) (list ($const -1) (pass1/translate (car args) lvars #f))))
+          ((eq? head '/)
+           ($asm (insn NUMBER_DIV) (list ($const 1) (pass1/translate (car args) lvars #f))))
+          (else (pass1/translate (car args) lvars #f))))
+   (else
+    (let loop ((acc ($asm insn (list (pass1/translate (car args) lvars #f)
+                                     (pass1/translate (cadr args) lvars #f))))
+               (rest (cddr args)))
+      (if (null? rest)
+          acc
+          (loop ($asm insn (list acc (pass1/translate (car rest) lvars #f)))
+                (cdr rest)))))))
+
+(define (pass1/asm-numcmp head insn args lvars tail?)
+  (cond
+   ((or (null? args) (null? (cdr args)))
+    (error head " got too few argument" args))
+   ((null? (cddr args))
+    ($asm insn (pass1/translate-args args lvars)))
+   (else
+    (pass1/and->iform
+     (let loop ((a args) (acc '()))
+       (if (null? (cdr a))
+           (reverse acc)
+           (loop (cdr a) (cons (list head (car a) (cadr a)) acc))))
+     lvars tail?))))
+
+;; The primitives that compile to one instruction, with their argument
+;; counts; a use with another count is an ordinary call of the builtin.
+(define pass1/fixed-primitives
+  (list (list 'cons (insn CONS) 2)
+        (list 'vector-ref (insn VECTOR_REF) 2)
+        (list 'set-car! (insn SET_CAR) 2)
+        (list 'set-cdr! (insn SET_CDR) 2)
+        (list 'eq? (insn EQ) 2)
+        (list 'eqv? (insn EQV) 2)
+        (list 'equal? (insn EQUAL) 2)
+        (list 'vector-set! (insn VECTOR_SET) 3)
+        (list 'vector? (insn VECTOR_P) 1)
+        (list 'vector-length (insn VECTOR_LENGTH) 1)
+        (list 'car (insn CAR) 1)
+        (list 'cdr (insn CDR) 1)
+        (list 'caar (insn CAAR) 1)
+        (list 'cadr (insn CADR) 1)
+        (list 'cdar (insn CDAR) 1)
+        (list 'cddr (insn CDDR) 1)
+        (list 'not (insn NOT) 1)
+        (list 'null? (insn NULL_P) 1)
+        (list 'pair? (insn PAIR_P) 1)
+        (list 'symbol? (insn SYMBOL_P) 1)))
+
+(define pass1/n-arg-primitives
+  (list (list 'append (insn APPEND2))
+        (list '+ (insn NUMBER_ADD))
+        (list '* (insn NUMBER_MUL))
+        (list '/ (insn NUMBER_DIV))
+        (list '- (insn NUMBER_SUB))))
+
+(define pass1/comparisons
+  (list (list '= (insn NUMBER_EQUAL))
+        (list '>= (insn NUMBER_GE))
+        (list '> (insn NUMBER_GT))
+        (list '< (insn NUMBER_LT))
+        (list '<= (insn NUMBER_LE))))
+
+;; Primitives with an optional argument: (name insn min max).
+(define pass1/optional-primitives
+  (list (list 'make-vector (insn MAKE_VECTOR) 1 2)
+        (list 'read (insn READ) 0 1)
+        (list 'read-char (insn READ_CHAR) 0 1)))
+
+(define (pass1/call proc args lvars tail?)
+  (let ((entry (and (symbol? proc) (assq proc top-level-macros))))
+    (if entry
+        (pass1/translate (vm/apply (cdr entry) args) lvars tail?)
+        ($call (pass1/translate proc lvars tail?)
+               (pass1/translate-args args lvars)
+               tail? #f))))
+
+(define (pass1/sexp->iform sexp lvars tail?)
+  (cond
+   ((symbol? sexp) (pass1/refer->iform sexp lvars))
+   ((not (pair? sexp)) ($const sexp))
+   (else
+    (let ((head (car sexp))
+          (args (cdr sexp)))
+      (cond
+       ((not (symbol? head)) (pass1/call head args lvars tail?))
+       ((eq? head 'quote) ($const (car args)))
+       ((eq? head 'lambda) (pass1/lambda->iform 'lambda sexp lvars))
+       ((eq? head 'if) (pass1/if sexp lvars tail?))
+       ((eq? head 'define) (pass1/define sexp lvars tail?))
+       ((eq? head 'let) (pass1/let (map car (car args)) (map cadr (car args))
+                                   (cdr args) (source-info sexp) lvars tail?))
+       ((or (eq? head 'letrec) (eq? head 'letrec*))
+        (pass1/letrec (car args) (cdr args) (source-info sexp) lvars tail?
+                      (eq? head 'letrec*)))
+       ((eq? head 'set!)
+        (pass1/assign (car args) (pass1/expand (cadr args)) lvars tail?))
+       ((eq? head 'begin) (pass1/body->iform args lvars tail?))
+       ((eq? head 'and) (pass1/and->iform args lvars tail?))
+       ((eq? head 'or) (pass1/or->iform args lvars tail?))
+       ((eq? head 'cond) (pass1/cond->iform args lvars tail?))
+       ((eq? head 'receive) (pass1/receive sexp lvars tail?))
+       ((eq? head 'define-macro) (pass1/define-macro sexp))
+       ((eq? head 'undef) ($undef))
+       ((or (eq? head '%call/cc) (eq? head '%call-with-current-continuation))
+        ($call-cc (pass1/translate (car args) lvars #f) tail?))
+       ((eq? head 'values) ($asm (insn VALUES) (pass1/translate-args args lvars)))
+       ((eq? head 'vector) ($asm (insn VECTOR) (pass1/translate-args args lvars)))
+       ((and (eq? head '-) (pair? args) (pair? (cdr args))
+             (pass1/number-literals? args))
+        (pass1/asm-n-args '+ (insn NUMBER_ADD)
+                          (cons (car args) (compiler/map (lambda (x) (- x)) (cdr args)))
+                          lvars))
+       ((assq head pass1/n-arg-primitives)
+        => (lambda (entry) (pass1/asm-n-args head (cadr entry) args lvars)))
+       ((assq head pass1/comparisons)
+        => (lambda (entry) (pass1/asm-numcmp head (cadr entry) args lvars tail?)))
+       ((assq head pass1/fixed-primitives)
+        => (lambda (entry)
+             (if (and (pass1/proper-list? args) (= (length args) (caddr entry)))
+                 ($asm (cadr entry) (pass1/translate-args args lvars))
+                 (pass1/call head args lvars tail?))))
+       ((assq head pass1/optional-primitives)
+        => (lambda (entry)
+             (if (and (pass1/proper-list? args)
+                      (<= (caddr entry) (length args) (cadddr entry)))
+                 ($asm (cadr entry) (pass1/translate-args args lvars))
+                 (pass1/call head args lvars tail?))))
+       (else (pass1/call head args lvars tail?)))))))

@@ -1,0 +1,436 @@
+;; Pass 2: the optimiser. Rewrites the iform tree of pass 1, mostly in place:
+;; constant and alias propagation, folding of constant arithmetic and tests,
+;; removal of unused let variables, inlining of direct lambda applications
+;; and of small local procedures, and classification of the calls of local
+;; procedures (local calls, embedded code, jumps) for pass 3.
+;;
+;; closures is the list of the $LAMBDAs around the node, innermost first.
+;; A call's type is set once; a call that has one is not looked at again, so
+;; running the pass over an already optimised subtree is harmless.
+
+(define SMALL_LAMBDA_SIZE 12)
+
+(define pass2/dispatch-table (make-vector $INSN-NUM #f))
+
+(define (pass2/register tag proc) (vector-set! pass2/dispatch-table tag proc))
+
+(define (pass2/optimize iform closures)
+  ((vector-ref pass2/dispatch-table (vector-ref iform 0)) iform closures))
+
+(define (pass2/empty iform closures) iform)
+
+(define (pass2/optimize-list iforms closures)
+  (compiler/map (lambda (x) (pass2/optimize x closures)) iforms))
+
+;; A reference to a never-assigned variable bound to a constant becomes the
+;; constant; one bound to another never-assigned variable is redirected to it.
+(define (pass2/$local-ref iform closures)
+  (let loop ((seen '()))
+    (let* ((lvar (vector-ref iform 1))
+           (init (vector-ref lvar 2)))
+      (cond
+       ((memq lvar seen)
+        (error 'kelp "circular reference appeared in letrec bindings:"
+               (ungensym ($lvar.sym lvar))))
+       ((not (= ($lvar.set-count lvar) 0)) iform)
+       ((not (vector? init)) iform)
+       ((iform-tag? init $CONST)
+        (lvar-ref-count+! lvar -1)
+        (vector-set! iform 0 $CONST)
+        (vector-set! iform 1 (vector-ref init 1))
+        iform)
+       ((and (iform-tag? init $LOCAL-REF)
+             (= ($lvar.set-count (vector-ref init 1)) 0))
+        (lvar-ref-count+! lvar -1)
+        (lvar-ref-count+! (vector-ref init 1) 1)
+        (vector-set! iform 1 (vector-ref init 1))
+        (loop (cons lvar seen)))
+       (else iform)))))
+
+(define (pass2/const-number? x)
+  (and (iform-tag? x $CONST) (number? (vector-ref x 1))))
+
+(define (pass2/const-inliner iform)
+  (let ((insn (vector-ref iform 1))
+        (args (vector-ref iform 2)))
+    (if (and (pair? args) (pair? (cdr args))
+             (pass2/const-number? (car args)) (pass2/const-number? (cadr args))
+             (or (eq? insn (insn NUMBER_ADD)) (eq? insn (insn NUMBER_MUL))
+                 (eq? insn (insn NUMBER_SUB))))
+        (let ((a (vector-ref (car args) 1))
+              (b (vector-ref (cadr args) 1)))
+          (vector-set! iform 0 $CONST)
+          (vector-set! iform 1 (cond ((eq? insn (insn NUMBER_ADD)) (+ a b))
+                                     ((eq? insn (insn NUMBER_MUL)) (* a b))
+                                     (else (- a b))))
+          iform)
+        iform)))
+
+(define (pass2/$asm iform closures)
+  (vector-set! iform 2 (pass2/optimize-list (vector-ref iform 2) closures))
+  (pass2/const-inliner iform))
+
+(define (pass2/$if iform closures)
+  (let ((test (pass2/optimize (vector-ref iform 1) closures)))
+    (if (iform-tag? test $CONST)
+        ($seq (list (pass2/optimize (if (vector-ref test 1)
+                                        (vector-ref iform 2)
+                                        (vector-ref iform 3))
+                                    closures))
+              #f)
+        ($if test
+             (pass2/optimize (vector-ref iform 2) closures)
+             (pass2/optimize (vector-ref iform 3) closures)))))
+
+(define (pass2/$seq iform closures)
+  (vector-set! iform 1 (pass2/optimize-list (vector-ref iform 1) closures))
+  iform)
+
+(define (pass2/$receive iform closures)
+  (vector-set! iform 4 (pass2/optimize ($receive.vals iform) closures))
+  (vector-set! iform 5 (pass2/optimize ($receive.body iform) closures))
+  iform)
+
+(define (pass2/$lambda iform closures)
+  (vector-set! iform 6 (pass2/optimize ($lambda.body iform) (cons iform closures)))
+  iform)
+
+(define (pass2/$local-assign iform closures)
+  (vector-set! iform 2 (pass2/optimize (vector-ref iform 2) closures))
+  iform)
+
+(define (pass2/$global-assign iform closures)
+  (vector-set! iform 2 (pass2/optimize (vector-ref iform 2) closures))
+  iform)
+
+(define (pass2/$define iform closures)
+  (vector-set! iform 2 (pass2/optimize (vector-ref iform 2) closures))
+  iform)
+
+(define (pass2/$let iform closures)
+  (if ($let.error iform)
+      iform
+      (begin
+        (vector-set! iform 3 (pass2/optimize-list ($let.inits iform) closures))
+        (vector-set! iform 4 (pass2/optimize ($let.body iform) closures))
+        (for-each (lambda (lvar init) (pass2/optimize-closure lvar init ($let.inits iform)))
+                  ($let.lvars iform) ($let.inits iform))
+        (pass2/remove-vars iform))))
+
+;; Drops the variables that are neither referenced nor assigned. An init
+;; that may have effects is kept, to run before the body.
+(define (pass2/remove-vars iform)
+  (let loop ((lvars ($let.lvars iform)) (inits ($let.inits iform))
+             (kept-lvars '()) (kept-inits '()) (effects '()))
+    (cond
+     ((null? lvars)
+      (let ((body (if (null? effects)
+                      ($let.body iform)
+                      ($seq (reverse (cons ($let.body iform) effects))
+                            ($let.tail? iform)))))
+        (if (null? kept-lvars)
+            body
+            (begin
+              (vector-set! iform 2 (reverse kept-lvars))
+              (vector-set! iform 3 (reverse kept-inits))
+              (vector-set! iform 4 body)
+              iform))))
+     ((and (= ($lvar.ref-count (car lvars)) 0) (= ($lvar.set-count (car lvars)) 0))
+      (let ((init (car inits)))
+        (cond
+         ((iform-tag? init $LOCAL-REF)
+          (lvar-ref-count+! (vector-ref init 1) -1)
+          (loop (cdr lvars) (cdr inits) kept-lvars kept-inits effects))
+         ((or (iform-tag? init $CONST) (iform-tag? init $LAMBDA))
+          (loop (cdr lvars) (cdr inits) kept-lvars kept-inits effects))
+         (else (loop (cdr lvars) (cdr inits) kept-lvars kept-inits
+                     (cons init effects))))))
+     (else (loop (cdr lvars) (cdr inits) (cons (car lvars) kept-lvars)
+                 (cons (car inits) kept-inits) effects)))))
+
+(define (pass2/$call iform closures)
+  (if ($call.type iform)
+      iform
+      (let ((proc (pass2/optimize ($call.proc iform) closures)))
+        (vector-set! iform 1 proc)
+        (vector-set! iform 2 (pass2/optimize-list ($call.args iform) closures))
+        (cond
+         ((iform-tag? proc $LAMBDA)
+          (pass2/optimize (pass2/expand-inlined-procedure iform proc) closures))
+         ((iform-tag? proc $LOCAL-REF)
+          (let ((lam (pass2/classify-local-ref-call iform closures)))
+            (if lam
+                (pass2/optimize (pass2/expand-inlined-procedure iform lam) closures)
+                iform)))
+         (else iform)))))
+
+(define (pass2/self-recursing? lam closures)
+  (and (pair? closures) (eq? (car closures) lam)))
+
+;; Sets the call's type when the operator is a local procedure; returns the
+;; lambda when the call is the procedure's only reference and is to be
+;; inlined, else #f.
+(define (pass2/classify-local-ref-call iform closures)
+  (let* ((lvar (vector-ref ($call.proc iform) 1))
+         (init ($lvar.init-val lvar)))
+    (cond
+     ((not (= ($lvar.set-count lvar) 0)) #f)
+     ((not (and (vector? init) (iform-tag? init $LAMBDA))) #f)
+     ((pass2/self-recursing? init closures)
+      (vector-set! iform 4 (if ($call.tail? iform) 'tail-rec 'rec))
+      (vector-set! init 8 (cons (cons iform closures) ($lambda.calls init)))
+      #f)
+     ((memq init closures)
+      ;; A call from a procedure nested in the lambda: a plain local call.
+      (vector-set! iform 4 'rec)
+      (vector-set! init 8 (cons (cons iform closures) ($lambda.calls init)))
+      #f)
+     ((and (= ($lvar.ref-count lvar) 1) (not (eq? ($lambda.flag init) 'dissolved)))
+      (lvar-ref-count+! lvar -1)
+      (vector-set! lvar 2 ($undef))
+      (vector-set! init 7 'dissolved)
+      init)
+     (else
+      (vector-set! iform 4 'local)
+      (vector-set! init 8 (cons (cons iform closures) ($lambda.calls init)))
+      #f))))
+
+;; The call becomes a let binding the lambda's parameters to the arguments.
+(define (pass2/expand-inlined-procedure call lam)
+  (let ((lvars ($lambda.lvars lam))
+        (args (pass2/adjust-arglist ($lambda.reqargs lam) ($lambda.optarg lam)
+                                    ($call.args call) ($lambda.name lam) call)))
+    (for-each (lambda (lvar arg) (vector-set! lvar 2 arg)) lvars args)
+    ($let 'let lvars args ($lambda.body lam) ($call.tail? call) #f)))
+
+(define (pass2/argcount-ok? args reqargs optarg)
+  (let ((n (length args)))
+    (if optarg (>= n reqargs) (= n reqargs))))
+
+(define (pass2/split-args args n)
+  (let loop ((a args) (n n) (acc '()))
+    (cond ((= n 0) (cons (reverse acc) a))
+          ((null? a) (error 'compiler "given list is too short:" args))
+          (else (loop (cdr a) (- n 1) (cons (car a) acc))))))
+
+(define (pass2/adjust-arglist reqargs optarg args name call)
+  (if (not (pass2/argcount-ok? args reqargs optarg))
+      (let ((src (and (pair? ($call.proc call)) #f)))
+        (errorf "wrong number of arguments: ~a requires ~a, but got ~a"
+                name reqargs (length args))))
+  (if optarg
+      (let ((split (pass2/split-args args reqargs)))
+        (append (car split) (list ($list (cdr split)))))
+      args))
+
+;; Local procedures: a let-bound lambda whose every reference is a recorded
+;; call is embedded, inlined or called with LOCAL_CALL. Code is embedded or
+;; inlined only at call sites outside the lambdas of the same let (siblings):
+;; mutually recursive procedures would otherwise be copied into each other
+;; without end.
+(define (pass2/optimize-closure lvar init siblings)
+  (if (and (vector? init) (iform-tag? init $LAMBDA)
+           (= ($lvar.set-count lvar) 0)
+           (> ($lvar.ref-count lvar) 0)
+           (not (eq? ($lambda.flag init) 'dissolved))
+           (= ($lvar.ref-count lvar) (length ($lambda.calls init))))
+      (let* ((calls (pass2/classify-calls ($lambda.calls init)))
+             (local (car calls)) (rec (cadr calls)) (tail-rec (caddr calls))
+             (movable (pass2/outside-siblings? ($lambda.calls init) local siblings)))
+        (cond
+         ((and movable (null? rec) (= (length local) 1)
+               ;; A jump skips the BOX of the loop variables, so a loop
+               ;; that assigns one of them keeps its calls.
+               (or (null? tail-rec) (pass2/unassigned? ($lambda.lvars init))))
+          (pass2/local-call-embedder lvar init (car local) tail-rec))
+         ((and movable (null? tail-rec) (null? rec)
+               (< (iform-count-size-upto ($lambda.body init) SMALL_LAMBDA_SIZE)
+                  SMALL_LAMBDA_SIZE))
+          (pass2/local-call-inliner lvar init local))
+         (else (pass2/local-call-optimizer lvar init)))
+        (vector-set! init 8 '()))
+      ;; Not every reference is a recorded call: the recorded calls become
+      ;; ordinary calls again.
+      (if (and (vector? init) (iform-tag? init $LAMBDA))
+          (begin
+            (for-each (lambda (entry) (vector-set! (car entry) 4 #f))
+                      ($lambda.calls init))
+            (vector-set! init 8 '())))))
+
+(define (pass2/unassigned? lvars)
+  (cond ((null? lvars) #t)
+        ((= ($lvar.set-count (car lvars)) 0) (pass2/unassigned? (cdr lvars)))
+        (else #f)))
+
+(define (pass2/outside-siblings? entries calls siblings)
+  (let loop ((es entries))
+    (cond ((null? es) #t)
+          ((and (memq (caar es) calls)
+                (let inside ((cs (cdar es)))
+                  (cond ((null? cs) #f)
+                        ((memq (car cs) siblings) #t)
+                        (else (inside (cdr cs))))))
+           #f)
+          (else (loop (cdr es))))))
+
+;; -> (local-calls rec-calls tail-rec-calls), each a list of $CALLs.
+(define (pass2/classify-calls calls)
+  (let loop ((cs calls) (local '()) (rec '()) (tail-rec '()))
+    (if (null? cs)
+        (list local rec tail-rec)
+        (let* ((call (caar cs)) (type ($call.type call)))
+          (cond ((eq? type 'local) (loop (cdr cs) (cons call local) rec tail-rec))
+                ((eq? type 'rec) (loop (cdr cs) local (cons call rec) tail-rec))
+                ((eq? type 'tail-rec) (loop (cdr cs) local rec (cons call tail-rec)))
+                (else (error 'pass2/classify-calls "no matching clause" type)))))))
+
+(define (pass2/local-call-embedder lvar lam call tail-recs)
+  (vector-set! call 2 (pass2/adjust-arglist ($lambda.reqargs lam) ($lambda.optarg lam)
+                                            ($call.args call) ($lambda.name lam) call))
+  (vector-set! call 1 lam)
+  (vector-set! call 4 'embed)
+  (lvar-ref-count+! lvar -1)
+  (vector-set! lam 7 'dissolved)
+  (if (pair? tail-recs)
+      (begin
+        (vector-set! lam 6 ($label ($lambda.body lam)))
+        (for-each (lambda (jump)
+                    (vector-set! jump 2 (pass2/adjust-arglist
+                                         ($lambda.reqargs lam) ($lambda.optarg lam)
+                                         ($call.args jump) ($lambda.name lam) jump))
+                    (vector-set! jump 1 call)
+                    (vector-set! jump 4 'jump)
+                    (lvar-ref-count+! lvar -1))
+                  tail-recs))))
+
+(define (pass2/local-call-inliner lvar lam calls)
+  (vector-set! lvar 3 0)
+  (vector-set! lam 7 'dissolved)
+  (let loop ((cs calls))
+    (if (pair? cs)
+        (let* ((call (car cs))
+               (proc (if (null? (cdr cs)) lam (iform-copy lam '())))
+               (inlined (pass2/expand-inlined-procedure call proc)))
+          (vector-set! call 0 $SEQ)
+          (vector-set! call 1 (list inlined))
+          (vector-set! call 2 ($call.tail? call))
+          (loop (cdr cs))))))
+
+(define (pass2/local-call-optimizer lvar lam)
+  (for-each (lambda (entry)
+              (let ((call (car entry)))
+                (vector-set! call 2 (pass2/adjust-arglist
+                                     ($lambda.reqargs lam) ($lambda.optarg lam)
+                                     ($call.args call) ($lambda.name lam) call))
+                (vector-set! call 4 'local)))
+            ($lambda.calls lam)))
+
+;; Node count of an iform, counting stops at limit.
+(define (iform-count-size-upto iform limit)
+  (define (count x n)
+    (if (>= n limit)
+        n
+        (let ((tag (vector-ref x 0)))
+          (cond
+           ((or (eq? tag $CONST) (eq? tag $LOCAL-REF) (eq? tag $GLOBAL-REF)
+                (eq? tag $UNDEF) (eq? tag $IT))
+            (+ n 1))
+           ((or (eq? tag $LOCAL-ASSIGN) (eq? tag $GLOBAL-ASSIGN) (eq? tag $DEFINE))
+            (count (vector-ref x 2) (+ n 1)))
+           ((eq? tag $IF)
+            (count (vector-ref x 3) (count (vector-ref x 2) (count (vector-ref x 1) (+ n 1)))))
+           ((eq? tag $LET)
+            (count ($let.body x) (count-list ($let.inits x) (+ n 1))))
+           ((eq? tag $SEQ) (count-list (vector-ref x 1) n))
+           ((eq? tag $LAMBDA) (count ($lambda.body x) (+ n 1)))
+           ((eq? tag $ASM) (count-list (vector-ref x 2) (+ n 1)))
+           ((eq? tag $CALL)
+            (count-list ($call.args x) (count ($call.proc x) (+ n 1))))
+           ((eq? tag $CALL-CC) (count (vector-ref x 1) (+ n 1)))
+           ((eq? tag $LIST) (count-list (vector-ref x 1) (+ n 1)))
+           ((eq? tag $LABEL) (count (vector-ref x 1) (+ n 1)))
+           ((eq? tag $RECEIVE)
+            (count ($receive.body x) (count ($receive.vals x) (+ n 1))))
+           (else
+            (error 'iform-count-size-upto
+                   (format "[internal error] iform-count-size-upto: unknown iform tag:~a"
+                           tag)))))))
+  (define (count-list xs n)
+    (if (null? xs) n (count-list (cdr xs) (count (car xs) n))))
+  (count iform 0))
+
+;; Deep copy of an iform; the variables it binds get fresh lvars (lvars is
+;; the alist from old to new), references to outer variables are kept and
+;; counted.
+(define (iform-copy iform lvars)
+  (define (copy-lvars old)
+    (compiler/map (lambda (lv) ($lvar ($lvar.sym lv) ($lvar.init-val lv) 0 ($lvar.set-count lv)))
+         old))
+  (define (walk x)
+    (iform-copy x lvars))
+  (let ((tag (vector-ref iform 0)))
+    (cond
+     ((eq? tag $CONST) ($const (vector-ref iform 1)))
+     ((eq? tag $LOCAL-REF)
+      (let ((e (assq (vector-ref iform 1) lvars)))
+        ($local-ref (if e (cdr e) (vector-ref iform 1)))))
+     ((eq? tag $LOCAL-ASSIGN)
+      (let ((e (assq (vector-ref iform 1) lvars)))
+        ($local-assign (if e (cdr e) (vector-ref iform 1)) (walk (vector-ref iform 2)))))
+     ((eq? tag $GLOBAL-REF) ($global-ref (vector-ref iform 1)))
+     ((eq? tag $GLOBAL-ASSIGN) ($global-assign (vector-ref iform 1) (walk (vector-ref iform 2))))
+     ((eq? tag $DEFINE) ($define (vector-ref iform 1) (walk (vector-ref iform 2))))
+     ((eq? tag $UNDEF) ($undef))
+     ((eq? tag $IT) ($it))
+     ((eq? tag $IF) ($if (walk (vector-ref iform 1)) (walk (vector-ref iform 2))
+                         (walk (vector-ref iform 3))))
+     ((eq? tag $ASM) ($asm (vector-ref iform 1) (compiler/map walk (vector-ref iform 2))))
+     ((eq? tag $SEQ) ($seq (compiler/map walk (vector-ref iform 1)) (vector-ref iform 2)))
+     ((eq? tag $LIST) ($list (compiler/map walk (vector-ref iform 1))))
+     ((eq? tag $CALL-CC) ($call-cc (walk (vector-ref iform 1)) (vector-ref iform 2)))
+     ((eq? tag $CALL)
+      ($call (walk ($call.proc iform)) (compiler/map walk ($call.args iform))
+             ($call.tail? iform) #f))
+     ((eq? tag $LET)
+      (let* ((new (copy-lvars ($let.lvars iform)))
+             (inner (append (map cons ($let.lvars iform) new) lvars))
+             (inits (if (eq? ($let.type iform) 'rec)
+                        (compiler/map (lambda (x) (iform-copy x inner)) ($let.inits iform))
+                        (compiler/map walk ($let.inits iform)))))
+        (for-each (lambda (lv init) (vector-set! lv 2 init)) new inits)
+        ($let ($let.type iform) new inits (iform-copy ($let.body iform) inner)
+              ($let.tail? iform) ($let.src iform) ($let.error iform))))
+     ((eq? tag $LAMBDA)
+      (let* ((new (copy-lvars ($lambda.lvars iform)))
+             (inner (append (map cons ($lambda.lvars iform) new) lvars)))
+        ($lambda ($lambda.src iform) ($lambda.name iform) ($lambda.reqargs iform)
+                 ($lambda.optarg iform) new (iform-copy ($lambda.body iform) inner)
+                 '() '())))
+     ((eq? tag $RECEIVE)
+      (let* ((new (copy-lvars ($receive.lvars iform)))
+             (inner (append (map cons ($receive.lvars iform) new) lvars)))
+        ($receive new ($receive.reqargs iform) ($receive.optarg iform)
+                  (walk ($receive.vals iform)) (iform-copy ($receive.body iform) inner)
+                  ($receive.tail? iform))))
+     ((eq? tag $LABEL) ($label (walk (vector-ref iform 1))))
+     (else (error 'iform-copy "unknown iform" tag)))))
+
+(pass2/register $CONST pass2/empty)
+(pass2/register $LVAR pass2/empty)
+(pass2/register $LET pass2/$let)
+(pass2/register $SEQ pass2/$seq)
+(pass2/register $LAMBDA pass2/$lambda)
+(pass2/register $LOCAL-REF pass2/$local-ref)
+(pass2/register $LOCAL-ASSIGN pass2/$local-assign)
+(pass2/register $GLOBAL-REF pass2/empty)
+(pass2/register $GLOBAL-ASSIGN pass2/$global-assign)
+(pass2/register $UNDEF pass2/empty)
+(pass2/register $IF pass2/$if)
+(pass2/register $ASM pass2/$asm)
+(pass2/register $DEFINE pass2/$define)
+(pass2/register $CALL-CC pass2/empty)
+(pass2/register $CALL pass2/$call)
+(pass2/register $LABEL pass2/empty)
+(pass2/register $LIST pass2/empty)
+(pass2/register $IT pass2/empty)
+(pass2/register $RECEIVE pass2/$receive)

@@ -1,0 +1,452 @@
+;; Pass 3: code generation into a code builder.
+;;
+;; Every handler takes (cb iform locals frees can-frees sets tail depth
+;; display-count) and returns the number of stack words its code pushes
+;; beyond depth, from which the CLOSURE and LET_FRAME bounds are made.
+;; locals and frees are lists of symbols: REFER_LOCAL i reads the i-th of
+;; locals, REFER_FREE i the i-th of frees (at top level the builtins of
+;; *free-vars-decl*). sets holds the lvars whose values live in boxes.
+;; depth counts the stack words of the current procedure above its frame
+;; pointer's base (arguments, let frames, let variables); tail calls drop
+;; them with SHIFT and loops with SHIFTJ.
+
+(define pass3/dispatch-table (make-vector $INSN-NUM #f))
+
+(define (pass3/register tag proc) (vector-set! pass3/dispatch-table tag proc))
+
+(define (pass3/rec cb iform locals frees can-frees sets tail depth display-count)
+  ((vector-ref pass3/dispatch-table (vector-ref iform 0))
+   cb iform locals frees can-frees sets tail depth display-count))
+
+(define-macro (put0 cb name) (list 'code-builder-put-insn-arg0! cb (list 'insn name)))
+(define-macro (put1 cb name a) (list 'code-builder-put-insn-arg1! cb (list 'insn name) a))
+(define-macro (put2 cb name a b)
+  (list 'code-builder-put-insn-arg2! cb (list 'insn name) a b))
+
+(define (pass3/index-of x lst)
+  (let loop ((l lst) (i 0))
+    (cond ((null? l) #f)
+          ((eq? (car l) x) i)
+          (else (loop (cdr l) (+ i 1))))))
+
+(define (pass3/syms lvars) (compiler/map (lambda (lvar) ($lvar.sym lvar)) lvars))
+
+(define (pass3/max a b) (if (> a b) a b))
+
+(define (raise-compile-error cb err)
+  (put0 cb COMPILE_ERROR)
+  (code-builder-put-extra3! cb (car err) (cadr err) (caddr err))
+  0)
+
+;; Variable access --------------------------------------------------------------
+
+(define (pass3/$const cb iform locals frees can-frees sets tail depth display-count)
+  (put1 cb CONSTANT (vector-ref iform 1))
+  0)
+
+(define (pass3/$undef cb iform locals frees can-frees sets tail depth display-count)
+  (put0 cb UNDEF)
+  0)
+
+(define (pass3/$it cb iform locals frees can-frees sets tail depth display-count)
+  0)
+
+(define (pass3/$local-ref cb iform locals frees can-frees sets tail depth display-count)
+  (let ((lvar (vector-ref iform 1)))
+    (pass3/compile-refer cb ($lvar.sym lvar) locals frees)
+    (if (hashtable-ref sets lvar #f)
+        (put0 cb INDIRECT))
+    0))
+
+(define (pass3/compile-assign cb sym locals frees)
+  (let ((i (pass3/index-of sym locals)))
+    (if i
+        (put1 cb ASSIGN_LOCAL i)
+        (let ((j (pass3/index-of sym frees)))
+          (if j
+              (put1 cb ASSIGN_FREE j)
+              (assertion-violation 'pass3/compile-assign "bug? Unknown lvar" sym))))))
+
+(define (pass3/$local-assign cb iform locals frees can-frees sets tail depth display-count)
+  (let ((need (pass3/rec cb (vector-ref iform 2) locals frees can-frees sets #f
+                         depth display-count)))
+    (pass3/compile-assign cb ($lvar.sym (vector-ref iform 1)) locals frees)
+    need))
+
+(define (pass3/$global-ref cb iform locals frees can-frees sets tail depth display-count)
+  (let* ((sym (vector-ref iform 1))
+         (i (pass3/index-of sym frees)))
+    (if i
+        (put1 cb REFER_FREE i)
+        (put1 cb REFER_GLOBAL sym))
+    0))
+
+(define (pass3/$global-assign cb iform locals frees can-frees sets tail depth display-count)
+  (let* ((sym (vector-ref iform 1))
+         (need (pass3/rec cb (vector-ref iform 2) locals frees can-frees sets #f
+                          depth display-count))
+         (i (pass3/index-of sym frees)))
+    (if i
+        (put1 cb ASSIGN_FREE i)
+        (put1 cb ASSIGN_GLOBAL sym))
+    need))
+
+(define (pass3/$define cb iform locals frees can-frees sets tail depth display-count)
+  (let ((need (pass3/rec cb (vector-ref iform 2) locals frees can-frees sets #f
+                         depth display-count)))
+    (put1 cb DEFINE_GLOBAL (vector-ref iform 1))
+    need))
+
+;; Captured variables: pushed from the last to the first, so that the last
+;; pushed, the first of the list, becomes free variable 0.
+(define (pass3/collect-free cb free-syms locals frees)
+  (for-each (lambda (sym)
+              (pass3/compile-refer cb sym locals frees)
+              (put0 cb PUSH))
+            (reverse free-syms))
+  (length free-syms))
+
+;; BOX for the variables of a new scope that live in boxes. The operand is
+;; the variable's depth below the top of the stack.
+(define (pass3/make-boxes cb lvars boxed)
+  (let ((n (length lvars)))
+    (let loop ((l lvars) (i 0))
+      (if (pair? l)
+          (begin
+            (if (memq (car l) boxed)
+                (put1 cb BOX (- n i 1)))
+            (loop (cdr l) (+ i 1)))))))
+
+(define (pass3/extend-sets sets lvars)
+  (if (null? lvars)
+      sets
+      (let ((new (eq-hashtable-copy sets)))
+        (for-each (lambda (lvar) (hashtable-set! new lvar #t)) lvars)
+        new)))
+
+;; Sequences and primitives ----------------------------------------------------
+
+(define (pass3/$seq cb iform locals frees can-frees sets tail depth display-count)
+  (let loop ((body (vector-ref iform 1)) (need 0))
+    (cond
+     ((null? body) need)
+     ((null? (cdr body))
+      (pass3/max need (pass3/rec cb (car body) locals frees can-frees sets tail
+                                 depth display-count)))
+     (else
+      (loop (cdr body)
+            (pass3/max need (pass3/rec cb (car body) locals frees can-frees sets #f
+                                       depth display-count)))))))
+
+;; The arguments in order, each but the last followed by PUSH.
+(define (pass3/compile-args cb args locals frees can-frees sets depth display-count
+                            push-last?)
+  (let loop ((args args) (pushed 0) (need 0))
+    (if (null? args)
+        need
+        (let ((n (+ pushed (pass3/rec cb (car args) locals frees can-frees sets #f
+                                      (+ depth pushed) display-count))))
+          (if (or push-last? (pair? (cdr args)))
+              (begin (put0 cb PUSH)
+                     (loop (cdr args) (+ pushed 1) (pass3/max need (pass3/max n (+ pushed 1)))))
+              (loop (cdr args) pushed (pass3/max need n)))))))
+
+(define (pass3/$asm cb iform locals frees can-frees sets tail depth display-count)
+  (let* ((insn (vector-ref iform 1))
+         (args (vector-ref iform 2))
+         (nargs (length args)))
+    (cond
+     ((or (eq? insn (insn VALUES)) (eq? insn (insn VECTOR)))
+      (let ((need (pass3/compile-args cb args locals frees can-frees sets depth
+                                      display-count #f)))
+        (code-builder-put-insn-arg1! cb insn nargs)
+        need))
+     ((and (eq? insn (insn MAKE_VECTOR)) (= nargs 1))
+      ;; MAKE_VECTOR pops the length and fills with ac.
+      (let ((need (pass3/compile-args cb args locals frees can-frees sets depth
+                                      display-count #t)))
+        (put0 cb UNDEF)
+        (code-builder-put-insn-arg0! cb insn)
+        need))
+     (else
+      (let ((need (pass3/compile-args cb args locals frees can-frees sets depth
+                                      display-count #f)))
+        (code-builder-put-insn-arg0! cb insn)
+        need)))))
+
+(define (pass3/$list cb iform locals frees can-frees sets tail depth display-count)
+  (let* ((args (vector-ref iform 1))
+         (need (pass3/compile-args cb args locals frees can-frees sets depth
+                                   display-count #t)))
+    (put1 cb LIST (length args))
+    need))
+
+;; Conditionals ----------------------------------------------------------------
+
+(define pass3/branches
+  (list (cons (insn EQ) (insn BRANCH_NOT_EQ))
+        (cons (insn EQV) (insn BRANCH_NOT_EQV))
+        (cons (insn EQUAL) (insn BRANCH_NOT_EQUAL))
+        (cons (insn NUMBER_EQUAL) (insn BRANCH_NOT_NUMBER_EQUAL))
+        (cons (insn NUMBER_LE) (insn BRANCH_NOT_LE))
+        (cons (insn NUMBER_LT) (insn BRANCH_NOT_LT))
+        (cons (insn NUMBER_GT) (insn BRANCH_NOT_GT))
+        (cons (insn NUMBER_GE) (insn BRANCH_NOT_GE))))
+
+(define (pass3/$if cb iform locals frees can-frees sets tail depth display-count)
+  (let ((test (vector-ref iform 1))
+        (then (vector-ref iform 2))
+        (alt (vector-ref iform 3)))
+    (cond
+     ((and (iform-tag? test $ASM) (eq? (vector-ref test 1) (insn NOT))
+           (= (length (vector-ref test 2)) 1))
+      (pass3/$if cb ($if (car (vector-ref test 2)) alt then)
+                 locals frees can-frees sets tail depth display-count))
+     ((and (iform-tag? test $ASM) (eq? (vector-ref test 1) (insn NULL_P))
+           (= (length (vector-ref test 2)) 1))
+      (let ((e ($label #f))
+            (need (pass3/rec cb (car (vector-ref test 2)) locals frees can-frees sets #f
+                             depth display-count)))
+        (put1 cb BRANCH_NOT_NULL e)
+        (pass3/max need (pass3/emit-then-else cb then alt e locals frees can-frees
+                                              sets tail depth display-count))))
+     ((and (iform-tag? test $ASM) (assq (vector-ref test 1) pass3/branches)
+           (= (length (vector-ref test 2)) 2))
+      (let* ((e ($label #f))
+             (args (vector-ref test 2))
+             (need-a (pass3/rec cb (car args) locals frees can-frees sets #f
+                                depth display-count))
+             (dummy (put0 cb PUSH))
+             (need-b (pass3/rec cb (cadr args) locals frees can-frees sets #f
+                                (+ depth 1) display-count)))
+        (code-builder-put-insn-arg1! cb (cdr (assq (vector-ref test 1) pass3/branches)) e)
+        (pass3/max (pass3/max need-a (+ need-b 1))
+                   (pass3/emit-then-else cb then alt e locals frees can-frees
+                                         sets tail depth display-count))))
+     (else
+      (let ((e ($label #f))
+            (need (pass3/rec cb test locals frees can-frees sets #f depth display-count)))
+        (put1 cb TEST e)
+        (pass3/max need (pass3/emit-then-else cb then alt e locals frees can-frees
+                                              sets tail depth display-count)))))))
+
+(define (pass3/emit-then-else cb then alt e locals frees can-frees sets tail depth
+                              display-count)
+  (let* ((l ($label #f))
+         (need-then (pass3/rec cb then locals frees can-frees sets tail depth
+                               display-count)))
+    (put1 cb UNFIXED_JUMP l)
+    (code-builder-put-extra1! cb e)
+    (vector-set! e 2 #t)
+    (let ((need-else (pass3/rec cb alt locals frees can-frees sets tail depth
+                                display-count)))
+      (code-builder-put-extra1! cb l)
+      (vector-set! l 2 #t)
+      (pass3/max need-then need-else))))
+
+;; Closures and scopes ---------------------------------------------------------
+
+(define (pass3/$lambda cb iform locals frees can-frees sets tail depth display-count)
+  (let* ((lvars ($lambda.lvars iform))
+         (syms (pass3/syms lvars))
+         (nparams (length lvars))
+         (inner-can-frees (cons locals (cons frees can-frees)))
+         (free-syms (pass3/find-free ($lambda.body iform) syms inner-can-frees))
+         (nfree (pass3/collect-free cb free-syms locals frees))
+         (boxed (pass3/find-sets ($lambda.body iform) lvars))
+         (body-cb (make-code-builder))
+         (end ($label #f)))
+    (pass3/make-boxes body-cb lvars boxed)
+    (let ((need (pass3/rec body-cb ($lambda.body iform) syms free-syms inner-can-frees
+                           (pass3/extend-sets sets boxed) #t nparams 0)))
+      (put1 body-cb RETURN nparams)
+      (put1 cb CLOSURE end)
+      (code-builder-put-extra5! cb nparams (if ($lambda.optarg iform) #t #f) nfree
+                                (+ need nparams 4) ($lambda.src iform))
+      (code-builder-append! cb body-cb)
+      (code-builder-put-extra1! cb end)
+      (vector-set! end 2 #t)
+      nfree)))
+
+;; The frame of a let, letrec, receive or embedded call: LET_FRAME, the
+;; captured values and DISPLAY, then what emit-inits puts (which returns the
+;; words it pushes), ENTER, the body and LEAVE.
+(define (pass3/scope cb lvars free-syms boxed body locals frees can-frees sets tail
+                     depth display-count emit-inits)
+  (let* ((nvars (length lvars))
+         (syms (pass3/syms lvars))
+         (scope-cb (make-code-builder))
+         (inner-can-frees (cons locals (cons frees can-frees)))
+         (nfree (pass3/collect-free scope-cb free-syms locals frees))
+         (displays (if (> nfree 0) (+ display-count 1) display-count)))
+    (if (> nfree 0) (put1 scope-cb DISPLAY nfree))
+    (let ((init-need (emit-inits scope-cb free-syms displays)))
+      (pass3/make-boxes scope-cb lvars boxed)
+      (put1 scope-cb ENTER nvars)
+      (let ((body-need (pass3/rec scope-cb body syms free-syms inner-can-frees
+                                  (pass3/extend-sets sets boxed) tail
+                                  (+ depth 2 nvars) displays)))
+        (put1 scope-cb LEAVE nvars)
+        (let ((need (pass3/max (pass3/max nfree init-need) (+ nvars body-need))))
+          (put1 cb LET_FRAME need)
+          (code-builder-append! cb scope-cb)
+          (+ need 2))))))
+
+(define (pass3/$let cb iform locals frees can-frees sets tail depth display-count)
+  (cond
+   (($let.error iform) (raise-compile-error cb ($let.error iform)))
+   ((eq? ($let.type iform) 'rec)
+    (pass3/letrec cb iform locals frees can-frees sets tail depth display-count))
+   (else
+    (let* ((lvars ($let.lvars iform))
+           (inner-can-frees (cons locals (cons frees can-frees)))
+           (free-syms (pass3/find-free iform locals inner-can-frees)))
+      (pass3/scope
+       cb lvars free-syms (pass3/find-sets ($let.body iform) lvars) ($let.body iform)
+       locals frees can-frees sets tail depth display-count
+       (lambda (scope-cb scope-frees displays)
+         (let loop ((inits ($let.inits iform)) (pushed 0) (need 0))
+           (if (null? inits)
+               need
+               (let ((n (+ pushed (pass3/rec scope-cb (car inits) locals scope-frees
+                                             can-frees sets #f (+ depth 2 pushed)
+                                             displays))))
+                 (put0 scope-cb PUSH)
+                 (loop (cdr inits) (+ pushed 1) (pass3/max need (pass3/max n (+ pushed 1)))))))))))))
+
+;; letrec: the variables exist (in boxes, so that closures made by the
+;; inits see the later assignments) before the inits run inside the scope.
+(define (pass3/letrec cb iform locals frees can-frees sets tail depth display-count)
+  (let* ((lvars ($let.lvars iform))
+         (syms (pass3/syms lvars))
+         (nvars (length lvars))
+         (inner-can-frees (cons locals (cons frees can-frees)))
+         (free-syms (pass3/find-free ($seq (append ($let.inits iform) (list ($let.body iform))) #f)
+                                     syms inner-can-frees))
+         (boxed lvars))
+    (pass3/scope
+     cb lvars free-syms boxed
+     ($seq (append (map (lambda (lvar init) (vector $LOCAL-ASSIGN lvar init #t))
+                        lvars ($let.inits iform))
+                   (list ($let.body iform)))
+           ($let.tail? iform))
+     locals frees can-frees sets tail depth display-count
+     (lambda (scope-cb scope-frees displays)
+       (let loop ((i 0))
+         (if (< i nvars)
+             (begin (put0 scope-cb UNDEF)
+                    (put0 scope-cb PUSH)
+                    (loop (+ i 1)))))
+       nvars))))
+
+(define (pass3/$receive cb iform locals frees can-frees sets tail depth display-count)
+  (let* ((lvars ($receive.lvars iform))
+         (inner-can-frees (cons locals (cons frees can-frees)))
+         (free-syms (pass3/find-free iform locals inner-can-frees)))
+    (pass3/scope
+     cb lvars free-syms (pass3/find-sets ($receive.body iform) lvars) ($receive.body iform)
+     locals frees can-frees sets tail depth display-count
+     (lambda (scope-cb scope-frees displays)
+       (let ((need (pass3/rec scope-cb ($receive.vals iform) locals scope-frees can-frees
+                              sets #f (+ depth 2) displays)))
+         (put2 scope-cb RECEIVE ($receive.reqargs iform) (if ($receive.optarg iform) 1 0))
+         (pass3/max need (length lvars)))))))
+
+;; Calls -----------------------------------------------------------------------
+
+(define (pass3/$call cb iform locals frees can-frees sets tail depth display-count)
+  (let ((type ($call.type iform)))
+    (cond
+     ((eq? type 'embed)
+      (pass3/embed cb iform locals frees can-frees sets tail depth display-count))
+     ((eq? type 'jump)
+      (pass3/jump cb iform locals frees can-frees sets tail depth display-count))
+     (else
+      (let* ((args ($call.args iform))
+             (nargs (length args))
+             (end (if tail #f ($label #f))))
+        (if end (put1 cb FRAME end))
+        (let* ((args-need (pass3/compile-args cb args locals frees can-frees sets depth
+                                              display-count #t))
+               (proc-need (pass3/rec cb ($call.proc iform) locals frees can-frees sets #f
+                                     (+ depth nargs) display-count)))
+          (if (and tail (> depth 0))
+              (put2 cb SHIFT nargs depth))
+          (if (eq? type 'local)
+              (put1 cb LOCAL_CALL nargs)
+              (put1 cb CALL nargs))
+          (if end
+              (begin (code-builder-put-extra1! cb end)
+                     (vector-set! end 2 #t)))
+          (+ (if end 4 0) (pass3/max args-need (+ nargs proc-need)))))))))
+
+;; An embedded call: the lambda's body inline, as a let of its parameters.
+(define (pass3/embed cb iform locals frees can-frees sets tail depth display-count)
+  (let* ((lam ($call.proc iform))
+         (scope ($let 'let ($lambda.lvars lam) ($call.args iform) ($lambda.body lam)
+                      tail #f)))
+    (vector-set! iform 5 depth)
+    (vector-set! iform 6 display-count)
+    (pass3/$let cb scope locals frees can-frees sets tail depth display-count)))
+
+;; A jump back to the start of an embedded body: the new values replace the
+;; loop variables, inner frames and displays are dropped.
+(define (pass3/jump cb iform locals frees can-frees sets tail depth display-count)
+  (let* ((embed ($call.proc iform))
+         (label ($lambda.body ($call.proc embed)))
+         (args ($call.args iform))
+         (nargs (length args))
+         (need (pass3/compile-args cb args locals frees can-frees sets depth
+                                   display-count #t)))
+    (put2 cb SHIFTJ nargs (- depth ($call.depth embed) 2))
+    (code-builder-put-extra1! cb (- display-count ($call.display-count embed) 1))
+    (put1 cb UNFIXED_JUMP label)
+    (vector-set! label 2 #t)
+    need))
+
+(define (pass3/$call-cc cb iform locals frees can-frees sets tail depth display-count)
+  (let ((end (if tail #f ($label #f))))
+    (if end (put1 cb FRAME end))
+    (put1 cb MAKE_CONTINUATION (if tail 1 0))
+    (put0 cb PUSH)
+    (let ((need (pass3/rec cb (vector-ref iform 1) locals frees can-frees sets #f
+                           (+ depth 1) display-count)))
+      (if (and tail (> depth 0))
+          (put2 cb SHIFT 1 depth))
+      (put1 cb CALL 1)
+      (if end
+          (begin (code-builder-put-extra1! cb end)
+                 (vector-set! end 2 #t)))
+      (+ (if end 4 0) (+ need 1)))))
+
+(define (pass3/$label cb iform locals frees can-frees sets tail depth display-count)
+  (if (vector-ref iform 2)
+      (begin (put1 cb UNFIXED_JUMP iform) 0)
+      (begin
+        (vector-set! iform 2 #t)
+        (code-builder-put-extra1! cb iform)
+        (pass3/rec cb (vector-ref iform 1) locals frees can-frees sets tail depth
+                   display-count))))
+
+(define (pass3/$lvar cb iform locals frees can-frees sets tail depth display-count)
+  (assertion-violation 'pass3 "unknown iform" iform))
+
+(pass3/register $CONST pass3/$const)
+(pass3/register $LVAR pass3/$lvar)
+(pass3/register $LET pass3/$let)
+(pass3/register $SEQ pass3/$seq)
+(pass3/register $LAMBDA pass3/$lambda)
+(pass3/register $LOCAL-REF pass3/$local-ref)
+(pass3/register $LOCAL-ASSIGN pass3/$local-assign)
+(pass3/register $GLOBAL-REF pass3/$global-ref)
+(pass3/register $GLOBAL-ASSIGN pass3/$global-assign)
+(pass3/register $UNDEF pass3/$undef)
+(pass3/register $IF pass3/$if)
+(pass3/register $ASM pass3/$asm)
+(pass3/register $DEFINE pass3/$define)
+(pass3/register $CALL-CC pass3/$call-cc)
+(pass3/register $CALL pass3/$call)
+(pass3/register $LABEL pass3/$label)
+(pass3/register $LIST pass3/$list)
+(pass3/register $IT pass3/$it)
+(pass3/register $RECEIVE pass3/$receive)

@@ -1,0 +1,120 @@
+;; The host tests of the compiler: the shared case table
+;; (tests/compiler/cases.scm), the generated tables, and the compilation of
+;; the compiler's own sources into an image that reads back unchanged.
+;; With the argument "show" it prints what each row produces instead.
+(load (string-append (or (getenv "KELP_TOP") ".") "/tools/bootstrap/kit.ss"))
+
+(define show-mode (member "show" (command-line)))
+(define passed 0)
+(define failed 0)
+
+(define (report ok? what detail)
+  (if ok?
+      (set! passed (+ passed 1))
+      (begin
+        (set! failed (+ failed 1))
+        (display "FAIL: ") (write what) (newline)
+        (display "      ") (write detail) (newline))))
+
+;; Code words in the table: an instruction as its name, other words as they
+;; are; a label object as (label NAME).
+(define (render-word w labels)
+  (cond ((instruction? w) (instruction-name w))
+        ((kinsn? w) (list 'compiler-instruction (instruction-name w)))
+        ((and (label-marker? w) (assq-ref-by-value w labels)) => (lambda (name) (list 'label name)))
+        (else w)))
+
+(define (assq-ref-by-value obj alist)
+  (let loop ((l alist)) (cond ((null? l) #f) ((eq? (cdar l) obj) (caar l)) (else (loop (cdr l))))))
+
+(define (render code labels)
+  (map (lambda (w) (render-word w labels)) (if (vector? code) (vector->list code) code)))
+
+;; (label NAME) in an input gives the same label object for the same name.
+(define (input-word x labels)
+  (cond ((and (pair? x) (eq? (car x) 'label))
+         (let ((e (assq (cadr x) (car labels))))
+           (if e (cdr e)
+               (let ((l ($label #f)))
+                 (set-car! labels (cons (cons (cadr x) l) (car labels)))
+                 l))))
+        ((and (symbol? x) (memq x (vector->list instruction-names))) (I x))
+        (else x)))
+
+(define (error-text c)
+  (if (message-condition? c) (condition-message c) (format "~a" c)))
+
+(define (run-row row)
+  (let ((kind (car row)))
+    (guard (c (#t (list 'error (error-text c)
+                        (if (irritants-condition? c) (condition-irritants c) '()))))
+      (case kind
+        ((compile compile-no-optimize compile-partial)
+         (render ((kelp-ref kind) (cadr row)) '()))
+        ((compile-error)
+         ((kelp-ref 'compile) (cadr row))
+         'no-error)
+        ((builder)
+         (let ((labels (list '())) (cb (make-code-builder)))
+           (for-each
+            (lambda (op)
+              (let ((args (map (lambda (x) (input-word x labels)) (cdr op))))
+                (case (car op)
+                  ((insn0) (code-builder-put-insn-arg0! cb (I (cadr op))))
+                  ((insn1) (code-builder-put-insn-arg1! cb (I (cadr op)) (cadr args)))
+                  ((insn2) (code-builder-put-insn-arg2! cb (I (cadr op)) (cadr args) (caddr args)))
+                  ((extra) (code-builder-put-extra1! cb (car args))))))
+            (cadr row))
+           (render (code-builder-emit cb) (car labels))))
+        ((fixup)
+         (let ((labels (list '())))
+           (render (pass4/fixup-labels
+                    (list->vector (map (lambda (x) (input-word x labels)) (cadr row))))
+                   '())))
+        (else (error 'run-tests "unknown row kind" kind))))))
+
+(define (check-row row)
+  (let ((actual (run-row row)))
+    (if show-mode
+        (begin (write (list (car row) (cadr row) actual)) (newline))
+        (case (car row)
+          ((compile-error)
+           (report (and (pair? actual) (eq? (car actual) 'error)
+                        (equal? (cadr actual) (caddr row)))
+                   row actual))
+          (else (report (equal? actual (caddr row)) row actual))))))
+
+(define top kit-top)
+
+(for-each check-row
+          (call-with-input-file (string-append top "/tests/compiler/cases.scm")
+            (lambda (p) (let loop ((acc '()))
+                          (let ((x (read p))) (if (eof-object? x) (reverse acc) (loop (cons x acc))))))))
+
+;; Builtins are reached by position: free variable i is table entry 485 - i.
+(let ((c (kelp-ref 'compile)))
+  (report (equal? (render (c 'number?) '()) '(REFER_FREE 0 HALT)) 'number?-is-free-0 (render (c 'number?) '()))
+  (report (equal? (render (c 'socket-port) '()) '(REFER_FREE 485 HALT)) 'socket-port-is-free-485
+          (render (c 'socket-port) '()))
+  (report (= (length (kelp-ref '*free-vars-decl*)) 486) 'free-vars-decl-length
+          (length (kelp-ref '*free-vars-decl*))))
+
+;; The compiler compiles its own sources; the image reads back the same.
+(let* ((image (guard (c (#t (report #f 'self-compile (error-text c)) #f))
+                (compile-source-files (compiler-source-files top))))
+       (bytes (and image
+                   (let-values (((port get) (open-bytevector-output-port)))
+                     (fasl-write-object image port)
+                     (get))))
+       (back (and bytes (fasl-read-object (open-bytevector-input-port bytes)))))
+  (when image
+    (report #t 'self-compile '())
+    (report (equal? image back) 'image-reads-back 'differs)
+    (report (eq? (vector-ref image (- (vector-length image) 1)) (I 'HALT)) 'image-ends-with-halt '())
+    (report (eq? (vector-ref image 0) (I 'UNDEF)) 'image-begins-with-undef (vector-ref image 0))
+    (unless show-mode
+      (display "image: ") (display (vector-length image)) (display " words, ")
+      (display (bytevector-length bytes)) (display " bytes") (newline))))
+
+(display passed) (display " passed, ") (display failed) (display " failed") (newline)
+(exit (if (= failed 0) 0 1))
