@@ -7,8 +7,9 @@
 #include "core/CodePointString.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
-#include "core/NumericServices.h"
 #include "io/Codec.h"
+#include "numeric/Arithmetic.h"
+#include "numeric/Number.h"
 
 namespace scheme {
 
@@ -16,15 +17,13 @@ namespace scheme {
 // it is defined.
 __attribute__((weak)) const CodePointString* regexpPatternText(Object) { return nullptr; }
 
-// The payloads of the number kinds, as every subsystem lays them out: a
-// Flonum points at one double, a ComplexNumber at {real, imaginary}.
 static uint64_t flonumBits(Object f)
 {
+    double d = flonumValue(f);
     uint64_t bits;
-    std::memcpy(&bits, f.heapPayload(), sizeof bits);
+    std::memcpy(&bits, &d, sizeof bits);
     return bits;
 }
-static const Object* complexParts(Object c) { return static_cast<const Object*>(c.heapPayload()); }
 
 static bool isNumberKind(Object o)
 {
@@ -48,9 +47,7 @@ static bool numberEqv(Object a, Object b)
     if (a.isComplexNumber() || b.isComplexNumber()) {
         if (!(a.isComplexNumber() && b.isComplexNumber())) return false;
         if (numberIsExact(a) != numberIsExact(b)) return false;
-        const Object* x = complexParts(a);
-        const Object* y = complexParts(b);
-        return complexPartEqv(x[0], y[0]) && complexPartEqv(x[1], y[1]);
+        return complexPartEqv(complexReal(a), complexReal(b)) && complexPartEqv(complexImag(a), complexImag(b));
     }
     return numberIsExact(a) == numberIsExact(b) && numberEqual(a, b);
 }

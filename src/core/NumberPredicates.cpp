@@ -1,38 +1,25 @@
-// The number predicates of Object, over the numeric kernels. They read the
-// shared payload layouts directly: a Flonum points at one double, a
-// ComplexNumber at {real part, imaginary part}.
-#include <cmath>
-
-#include "core/NumericServices.h"
+// The number predicates of Object, over the numeric tower's kind tests.
+#include "numeric/Arithmetic.h"
+#include "numeric/Number.h"
 
 namespace scheme {
 
-static double flonumValue(Object o) { return *static_cast<const double*>(o.heapPayload()); }
-static Object imaginaryPart(Object c) { return static_cast<const Object*>(c.heapPayload())[1]; }
+bool Object::isNumber() const { return objectIsNumber(*this); }
 
-bool Object::isNumber() const { return isReal() || isComplexNumber(); }
-
+// A ComplexNumber counts only with an exact zero imaginary part, which the
+// tower's invariants never let one have; the test stays for safety.
 bool Object::isReal() const
 {
-    if (isFixnum() || isFlonum() || isBignum() || isRationalNumber()) return true;
+    if (objectIsReal(*this)) return true;
     if (!isComplexNumber()) return false;
-    Object im = imaginaryPart(*this);
+    Object im = complexImag(*this);
     return numberIsExact(im) && numberEqual(im, Object::makeFixnum(0));
 }
 
-bool Object::isRational() const
-{
-    if (isFixnum() || isBignum() || isRationalNumber()) return true;
-    return isFlonum() && std::isfinite(flonumValue(*this));
-}
+bool Object::isRational() const { return objectIsRational(*this); }
 
-bool Object::isInteger() const
-{
-    if (isFixnum() || isBignum()) return true;
-    if (isRationalNumber() || isFlonum() || isComplexNumber()) return numberIsInteger(*this);
-    return false;
-}
+bool Object::isInteger() const { return objectIsInteger(*this); }
 
-bool Object::isIntegerValued() const { return isNumber() && numberIsIntegerValued(*this); }
+bool Object::isIntegerValued() const { return objectIsNumber(*this) && numberIsIntegerValued(*this); }
 
 }  // namespace scheme

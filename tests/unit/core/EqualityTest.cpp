@@ -11,24 +11,13 @@
 #include "core/Lists.h"
 #include "io/Codec.h"
 #include "io/PortMakers.h"
+#include "numeric/Number.h"
 
 using namespace scheme;
 
 namespace {
-// A flonum cell in the shared layout: the payload is one double.
-Object flonum(double d)
-{
-    double* p = static_cast<double*>(allocateAtomic(sizeof(double)));
-    *p = d;
-    return makeHeapCell(HeapKind::Flonum, p);
-}
-Object complexOf(Object re, Object im)
-{
-    Object* parts = allocateObjectArray(2);
-    parts[0] = re;
-    parts[1] = im;
-    return makeHeapCell(HeapKind::ComplexNumber, parts);
-}
+Object flonum(double d) { return makeFlonum(d); }
+Object complexOf(Object re, Object im) { return makeComplexNumber(re, im); }
 Object fx(int64_t n) { return Object::makeFixnum(n); }
 Object str(const char* s) { return makeStringFromCString(s); }
 Object bytes(std::initializer_list<int> bs)
@@ -79,6 +68,12 @@ TEST(Equality, EqvTable)
         {"chars", Object::makeChar('a'), Object::makeChar('a'), true},
         {"empty lists", EmptyList, EmptyList, true},
         {"fixnum and char", fx(97), Object::makeChar('a'), false},
+        {"equal bignums made apart", makeIntegerFromInt64(int64_t(1) << 40), makeIntegerFromInt64(int64_t(1) << 40), true},
+        {"different bignums", makeIntegerFromInt64(int64_t(1) << 40), makeIntegerFromInt64((int64_t(1) << 40) + 1), false},
+        {"0.5 and 1/2", flonum(0.5), makeRationalNumber(1, 2), false},
+        {"1/2 and 2/4", makeRationalNumber(1, 2), makeRationalNumber(2, 4), true},
+        {"1+2.0i and 1.0+2.0i", complexOf(fx(1), flonum(2.0)), complexOf(flonum(1.0), flonum(2.0)), true},
+        {"1+2i and 1.0+2.0i", complexOf(fx(1), fx(2)), complexOf(flonum(1.0), flonum(2.0)), false},
         {"1+2i twice", complexOf(fx(1), fx(2)), complexOf(fx(1), fx(2)), true},
         {"1.0+0.0i and 1.0", complexOf(flonum(1.0), flonum(0.0)), flonum(1.0), false},
         {"1.0+0.0i and 1.0-0.0i", complexOf(flonum(1.0), flonum(0.0)), complexOf(flonum(1.0), flonum(-0.0)), false},

@@ -6,6 +6,8 @@
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
+#include "numeric/Arithmetic.h"
+#include "numeric/Number.h"
 
 using namespace scheme;
 
@@ -140,20 +142,8 @@ TEST(Lists, AppendAndReverse)
 }
 
 namespace {
-// Number cells in the shared payload layouts.
-Object testFlonum(double d)
-{
-    double* p = static_cast<double*>(allocateAtomic(sizeof(double)));
-    *p = d;
-    return makeHeapCell(HeapKind::Flonum, p);
-}
-Object testComplex(Object re, Object im)
-{
-    Object* parts = allocateObjectArray(2);
-    parts[0] = re;
-    parts[1] = im;
-    return makeHeapCell(HeapKind::ComplexNumber, parts);
-}
+Object testFlonum(double d) { return makeFlonum(d); }
+Object testComplex(Object re, Object im) { return makeComplexNumber(re, im); }
 }  // namespace
 
 TEST(Object, NumberPredicates)
@@ -162,14 +152,16 @@ TEST(Object, NumberPredicates)
         const char* what;
         Object n;
         bool number, real, rational;
-        int integer;  // -1: decided by the numeric kernels, not checked here
+        int integer;
     } cases[] = {
         {"fixnum", Object::makeFixnum(7), true, true, true, true},
         {"1.5", testFlonum(1.5), true, true, true, false},
         {"2.0", testFlonum(2.0), true, true, true, true},
         {"+inf.0", testFlonum(INFINITY), true, true, false, false},
         {"+nan.0", testFlonum(NAN), true, true, false, false},
-        {"1+0.0i", testComplex(Object::makeFixnum(1), testFlonum(0.0)), true, false, false, -1},
+        {"1+0.0i", testComplex(Object::makeFixnum(1), testFlonum(0.0)), true, false, false, 1},
+        {"-1/2", makeRationalNumber(1, -2), true, true, true, 0},
+        {"2^40", makeIntegerFromInt64(int64_t(1) << 40), true, true, true, 1},
         {"1+2i", testComplex(Object::makeFixnum(1), Object::makeFixnum(2)), true, false, false, false},
         {"a string", makeStringFilled(1, '1'), false, false, false, false},
         {"a char", Object::makeChar('1'), false, false, false, false},
@@ -178,8 +170,22 @@ TEST(Object, NumberPredicates)
         EXPECT_EQ(c.n.isNumber(), c.number) << c.what;
         EXPECT_EQ(c.n.isReal(), c.real) << c.what;
         EXPECT_EQ(c.n.isRational(), c.rational) << c.what;
-        if (c.integer >= 0) {
-            EXPECT_EQ(c.n.isInteger(), c.integer == 1) << c.what;
-        }
+        EXPECT_EQ(c.n.isInteger(), c.integer == 1) << c.what;
     }
+}
+
+TEST(Object, NumberMakerInvariants)
+{
+    Object q = makeRationalNumber(3, -6);
+    ASSERT_TRUE(q.isRationalNumber());
+    EXPECT_TRUE(numberEqual(q, makeRationalNumber(-1, 2)));
+    EXPECT_EQ(mpz_get_si(mpq_numref(rationalValue(q))), -1);
+    EXPECT_EQ(mpz_get_si(mpq_denref(rationalValue(q))), 2);
+    Object three = Object::makeFixnum(3);
+    EXPECT_EQ(makeComplexNumber(three, Object::makeFixnum(0)), three);  // exact zero: the real part
+    EXPECT_TRUE(makeComplexNumber(three, makeFlonum(0.0)).isComplexNumber());
+    EXPECT_TRUE(makeIntegerFromInt64(536870911).isFixnum());
+    EXPECT_TRUE(makeIntegerFromInt64(536870912).isBignum());
+    EXPECT_TRUE(makeIntegerFromInt64(-536870912).isFixnum());
+    EXPECT_TRUE(makeIntegerFromInt64(-536870913).isBignum());
 }
