@@ -1,0 +1,301 @@
+// The hashtable builtins and the hash functions.
+//
+// Hash values are unsigned 32-bit and wrap; a builtin returns the fixnum of
+// a hash h as the word (h << 2) | 1 taken modulo 2^32, i.e. the low 30 bits
+// of h read as a signed 30-bit number.
+//
+// The hash functions agree with their equivalences: equal-hash with equal?
+// (numbers by value, strings and bytevectors by content, regexps by their
+// pattern), eqv-hash with eqv? (numbers by value), string-ci-hash with
+// case-insensitive string comparison. equal-hash visits at most
+// EqualHashBudget nodes in a fixed order, so it ends on cyclic data and
+// still gives equal structures equal hashes (their unfoldings agree).
+#include <cstdint>
+
+#include "builtins/data/EqHashTable.h"
+#include "builtins/data/GenericHashTable.h"
+#include "builtins/data/HashTable.h"
+#include "core/Builtin.h"
+#include "core/ByteVector.h"
+#include "core/Equality.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
+#include "core/Raise.h"
+#include "core/SymbolTable.h"
+#include "numeric/NumberText.h"
+
+namespace scheme {
+
+namespace {
+
+constexpr int EqualHashBudget = 256;
+
+Object hashFixnum(uint32_t h)
+{
+    const uint32_t w = (h << 2) | 1;
+    return Object::makeFixnum(static_cast<int32_t>(w) >> 2);
+}
+
+uint32_t stringHash(const CodePointString& s)
+{
+    uint32_t h = 0;
+    for (CodePoint c : s) h = h * 31 + (static_cast<uint32_t>(c) & 255);
+    return h;
+}
+
+// Simple upper-case folding over the alphabets with one-to-one case pairs
+// (ASCII, Latin-1, Greek, Cyrillic): enough that strings equal up to case
+// hash alike in those scripts, and characters outside them hash as
+// themselves.
+CodePoint foldCase(CodePoint c)
+{
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;
+    if (c == 0x3C2) return 0x3A3;  // final sigma
+    if (c >= 0x430 && c <= 0x44F) return c - 32;
+    if (c >= 0x450 && c <= 0x45F) return c - 80;
+    return c;
+}
+
+uint32_t stringCiHash(const CodePointString& s)
+{
+    uint32_t h = 0;
+    for (CodePoint c : s) h = h * 31 + (static_cast<uint32_t>(foldCase(c)) & 255);
+    return h;
+}
+
+uint32_t textHash(const std::string& text)
+{
+    uint32_t h = 0;
+    for (unsigned char c : text) h = h * 31 + c;
+    return h;
+}
+
+// Numbers hash by the text of their value: eqv? numbers have equal text.
+uint32_t numberHash(Object n) { return textHash(numberToText(n, 10)) ^ 0x9e3779b9u; }
+
+uint32_t equalHash(Object o, int& budget)
+{
+    if (--budget < 0) return 0;
+    if (!o.isPointer()) return static_cast<uint32_t>(o.raw());
+    if (o.isPair()) {
+        const uint32_t a = equalHash(o.car(), budget);
+        return a + 63 * equalHash(o.cdr(), budget);
+    }
+    if (o.isVector()) {
+        uint32_t h = 1;
+        Vector* v = o.toVector();
+        for (size_t i = 0; i < v->length() && budget > 0; i++) h = h * 31 + equalHash(v->ref(i), budget);
+        return h;
+    }
+    if (o.isString()) return stringHash(o.toString()->data());
+    if (o.isSymbol()) return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(o.heapPayload()));
+    if (o.isNumber()) return numberHash(o);
+    if (o.isByteVector()) {
+        uint32_t h = 7;
+        ByteVector* b = o.toByteVector();
+        for (size_t i = 0; i < b->length(); i++) h = h * 31 + b->u8Ref(i);
+        return h;
+    }
+    if (o.isRegexp()) {
+        const CodePointString* pattern = regexpPatternText(o);
+        if (pattern) return stringHash(*pattern) ^ 0x5bd1e995u;
+    }
+    return static_cast<uint32_t>(o.raw());
+}
+
+bool isHashTable(Object o) { return o.isEqHashTable() || o.isEqvHashTable() || o.isGenericHashTable(); }
+
+bool checkHashTable(VM* vm, const char* who, Object o) { return checkType(vm, who, "hashtable", o, isHashTable(o)); }
+
+}  // namespace
+
+// Exposed for the generic tables' own use and for tests.
+uint32_t equalHashValue(Object o)
+{
+    int budget = EqualHashBudget;
+    return equalHash(o, budget);
+}
+
+uint32_t eqvHashValue(Object o) { return o.isNumber() ? numberHash(o) : static_cast<uint32_t>(o.raw()); }
+
+Object makeEqHashtableEx(VM* vm, int argc, Object*)
+{
+    KELP_CHECK(checkArgumentCountBetween(vm, "make-eq-hashtable", argc, 0, 1));
+    return makeEqHashTable();
+}
+
+Object makeEqvHashtableEx(VM* vm, int argc, Object*)
+{
+    KELP_CHECK(checkArgumentCountBetween(vm, "make-eqv-hashtable", argc, 0, 1));
+    return makeEqvHashTable(vm);
+}
+
+Object makeHashtableEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "make-hashtable";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 2, 3));
+    KELP_CHECK(checkProcedure(vm, who, argv[0]));
+    KELP_CHECK(checkProcedure(vm, who, argv[1]));
+    return makeGenericHashTable(vm, argv[0], argv[1]);
+}
+
+Object hashtablePEx(VM* vm, int argc, Object* argv)
+{
+    KELP_CHECK(checkArgumentCount(vm, "hashtable?", argc, 1));
+    return makeBoolean(isHashTable(argv[0]));
+}
+
+Object hashtableSizeEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "hashtable-size";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    return Object::makeFixnum(toHashTable(argv[0])->size());
+}
+
+Object hashtableRefEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "hashtable-ref";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 2, 3));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    return toHashTable(argv[0])->ref(argv[1], argc == 3 ? argv[2] : FalseValue);
+}
+
+Object hashtableSetBangEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "hash-table-set!";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 3));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    HashTable* table = toHashTable(argv[0]);
+    if (!table->isMutable()) {
+        return raiseAssertionViolation(vm, internLiteral("hash-table-set!"),
+                                       makeStringFromCString("can't hashtable-set! to immutable hashtable."),
+                                       makeList1(argv[0]));
+    }
+    table->set(argv[1], argv[2]);
+    return UnspecifiedValue;
+}
+
+Object hashtableDeleteBangEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "hashtable-delete!";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 2));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    HashTable* table = toHashTable(argv[0]);
+    if (!table->isMutable()) {
+        return raiseAssertionViolation(vm, internLiteral("hashtable-delete!"),
+                                       makeStringFromCString("can't delete an immutable hashtable."),
+                                       makeList1(argv[0]));
+    }
+    table->deleteKey(argv[1]);
+    return UnspecifiedValue;
+}
+
+Object hashtableContainsPEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "hashtable-contains?";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 2));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    return makeBoolean(toHashTable(argv[0])->contains(argv[1]));
+}
+
+Object hashtableCopyEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "hashtable-copy";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 1, 2));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    return toHashTable(argv[0])->copy(argc == 2 && argv[1] != FalseValue);
+}
+
+Object eqHashtableCopyEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "eq-hashtable-copy";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    return toHashTable(argv[0])->copy(true);
+}
+
+Object hashtableClearBangEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "hashtable-clear!";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 1, 2));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    HashTable* table = toHashTable(argv[0]);
+    if (!table->isMutable()) {
+        return raiseAssertionViolation(vm, who, "can't clear an immutable hashtable.", makeList1(argv[0]));
+    }
+    table->clear();
+    return UnspecifiedValue;
+}
+
+Object hashtableKeysEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "hash-table-keys";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    return toHashTable(argv[0])->keys();
+}
+
+Object hashtableMutablePEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "hashtable-mutable?";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    return makeBoolean(toHashTable(argv[0])->isMutable());
+}
+
+Object hashtableHashFunctionEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "hashtable-hash-function";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    return toHashTable(argv[0])->hashFunction();
+}
+
+Object hashtableEquivalenceFunctionEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "hashtable-equivalence-function";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    return toHashTable(argv[0])->equivalenceFunction();
+}
+
+Object equalHashEx(VM* vm, int argc, Object* argv)
+{
+    KELP_CHECK(checkArgumentCount(vm, "equal-hash", argc, 1));
+    return hashFixnum(equalHashValue(argv[0]));
+}
+
+Object eqvHashEx(VM* vm, int argc, Object* argv)
+{
+    KELP_CHECK(checkArgumentCount(vm, "eqv-hash", argc, 1));
+    return hashFixnum(eqvHashValue(argv[0]));
+}
+
+Object stringHashEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "string-hash";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkString(vm, who, argv[0]));
+    return hashFixnum(stringHash(argv[0].toString()->data()));
+}
+
+Object stringCiHashEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "string-ci-hash";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkString(vm, who, argv[0]));
+    return hashFixnum(stringCiHash(argv[0].toString()->data()));
+}
+
+Object symbolHashEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "symbol-hash";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkSymbol(vm, who, argv[0]));
+    return hashFixnum(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argv[0].heapPayload())));
+}
+
+}  // namespace scheme

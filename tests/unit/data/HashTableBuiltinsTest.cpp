@@ -1,0 +1,116 @@
+// The hashtable builtins over eq tables, and the hash functions.
+#include <gc/gc.h>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <new>
+
+#include "builtins/data/HashTable.h"
+#include "core/Builtin.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
+#include "core/Raise.h"
+#include "core/SymbolTable.h"
+#include "core/VM.h"
+#include "numeric/Number.h"
+
+namespace scheme {
+namespace {
+
+class HashTableBuiltins : public ::testing::Test {
+protected:
+    VM* vm = new (GC_malloc(sizeof(VM))) VM(10000, FalseValue, FalseValue, FalseValue, false);
+
+    Object call(BuiltinFunction f, std::initializer_list<Object> args)
+    {
+        Object argv[8];
+        int n = 0;
+        for (Object a : args) argv[n++] = a;
+        return f(vm, n, argv);
+    }
+    static Object fx(int64_t n) { return Object::makeFixnum(n); }
+    static Object str(const char* s) { return makeStringFromCString(s); }
+};
+
+TEST_F(HashTableBuiltins, WorkedHashValues)
+{
+    Object cyclic = makeList2(fx(1), fx(2));
+    cyclic.cdr().toPair()->cdr = cyclic;
+    const struct {
+        BuiltinFunction f;
+        Object arg;
+        int64_t expected;
+    } cases[] = {
+        {stringHashEx, str("abc"), 96354},
+        {stringHashEx, str(""), 0},
+        {stringCiHashEx, str("abc"), 64578},
+        {stringHashEx, str("ABC"), 64578},
+        {equalHashEx, fx(7), 29},
+        {equalHashEx, cons(fx(1), fx(2)), 572},
+        {equalHashEx, makeVectorFromList(makeList2(fx(1), fx(2))), 1125},
+        {equalHashEx, makeVectorFromList(EmptyList), 1},
+        {equalHashEx, makeList3(fx(1), fx(2), fx(3)), 1552451},
+        {equalHashEx, str("abc"), 96354},
+    };
+    for (const auto& c : cases) EXPECT_EQ(call(c.f, {c.arg}), fx(c.expected)) << c.expected;
+
+    // Equal data hash alike, whatever the objects: numbers by value, cyclic
+    // data in bounded time.
+    EXPECT_EQ(call(equalHashEx, {makeFlonum(1.5)}), call(equalHashEx, {makeFlonum(1.5)}));
+    EXPECT_EQ(call(eqvHashEx, {makeFlonum(1.5)}), call(eqvHashEx, {makeFlonum(1.5)}));
+    EXPECT_EQ(call(equalHashEx, {makeList1(str("x"))}), call(equalHashEx, {makeList1(str("x"))}));
+    EXPECT_TRUE(call(equalHashEx, {cyclic}).isFixnum());
+    EXPECT_EQ(call(stringCiHashEx, {str("\xc3\xa9")}), call(stringCiHashEx, {str("\xc3\x89")}));
+    EXPECT_EQ(call(symbolHashEx, {internLiteral("a")}), call(symbolHashEx, {internLiteral("a")}));
+}
+
+TEST_F(HashTableBuiltins, EqTableOperations)
+{
+    Object t = call(makeEqHashtableEx, {internLiteral("anything")});
+    call(hashtableSetBangEx, {t, fx(0), str("zero")});
+    call(hashtableSetBangEx, {t, fx(389), str("other")});
+    EXPECT_EQ(call(hashtableSizeEx, {t}), fx(2));
+    EXPECT_EQ(call(hashtableRefEx, {t, fx(5)}), FalseValue);
+    EXPECT_EQ(call(hashtableRefEx, {t, fx(5), fx(9)}), fx(9));
+    EXPECT_EQ(call(hashtableContainsPEx, {t, fx(389)}), TrueValue);
+    Object keys = call(hashtableKeysEx, {t});
+    ASSERT_EQ(keys.toVector()->length(), 2u);
+    EXPECT_EQ(keys.toVector()->ref(0), fx(389));  // same bucket, newest first
+
+    Object frozen = call(hashtableCopyEx, {t});
+    EXPECT_EQ(call(hashtableMutablePEx, {frozen}), FalseValue);
+    EXPECT_EQ(call(hashtableMutablePEx, {call(hashtableCopyEx, {t, fx(0)})}), TrueValue);
+    EXPECT_EQ(call(hashtableMutablePEx, {call(eqHashtableCopyEx, {frozen})}), TrueValue);
+    EXPECT_EQ(call(hashtableHashFunctionEx, {t}), FalseValue);
+    EXPECT_TRUE(call(hashtableEquivalenceFunctionEx, {t}).isSubr());
+
+    ConditionRecording recording;
+    EXPECT_EQ(call(hashtableSetBangEx, {frozen, fx(1), fx(2)}), UnspecifiedValue);
+    EXPECT_EQ(call(hashtableDeleteBangEx, {frozen, fx(0)}), UnspecifiedValue);
+    EXPECT_EQ(call(hashtableClearBangEx, {frozen}), UnspecifiedValue);
+    EXPECT_EQ(call(hashtableSetBangEx, {fx(5), fx(1), fx(2)}), UnspecifiedValue);
+    EXPECT_EQ(call(makeHashtableEx, {fx(1), makeSubr(eqPEx)}), UnspecifiedValue);
+    ASSERT_EQ(recording.conditions.size(), 5u);
+    EXPECT_EQ(recording.conditions[0].whoObject, internLiteral("hash-table-set!"));
+    EXPECT_TRUE(recording.conditions[0].messageObject.toString()->data() ==
+                CodePointString::fromCString("can't hashtable-set! to immutable hashtable."));
+    EXPECT_EQ(recording.conditions[1].whoObject, internLiteral("hashtable-delete!"));
+    EXPECT_TRUE(recording.conditions[1].messageObject.toString()->data() ==
+                CodePointString::fromCString("can't delete an immutable hashtable."));
+    EXPECT_EQ(recording.conditions[2].message, "can't clear an immutable hashtable.");
+    EXPECT_EQ(recording.conditions[3].who, "hash-table-set!");
+    EXPECT_EQ(recording.conditions[3].message, "hashtable required, but got 5");
+    EXPECT_EQ(recording.conditions[4].who, "make-hashtable");
+    EXPECT_EQ(recording.conditions[4].message, "procedure required, but got 1");
+    EXPECT_EQ(call(hashtableSizeEx, {frozen}), fx(2));
+
+    call(hashtableDeleteBangEx, {t, fx(0)});
+    EXPECT_EQ(call(hashtableSizeEx, {t}), fx(1));
+    call(hashtableClearBangEx, {t});
+    EXPECT_EQ(call(hashtableSizeEx, {t}), fx(0));
+    EXPECT_EQ(call(hashtablePEx, {t}), TrueValue);
+    EXPECT_EQ(call(hashtablePEx, {fx(1)}), FalseValue);
+}
+
+}  // namespace
+}  // namespace scheme
