@@ -113,7 +113,7 @@ Object pass3SlashFindFreeEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkArgumentCount(vm, who, argc, 3));
     AnalysisError error;
     Object result = findFreeVariables(argv[0], argv[1], argv[2], &error);
-    if (error.failed()) return raiseAssertionViolation(vm, makeStringFromCString(who), makeStringFromCString(error.message), error.irritants);
+    if (error.failed()) return raiseAssertionViolation(vm, who, error.message, error.irritants);
     return result;
 }
 
@@ -123,7 +123,7 @@ Object pass3SlashFindSetsEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkArgumentCount(vm, who, argc, 2));
     AnalysisError error;
     Object result = findAssignedVariables(argv[0], argv[1], &error);
-    if (error.failed()) return raiseAssertionViolation(vm, makeStringFromCString(who), makeStringFromCString(error.message), error.irritants);
+    if (error.failed()) return raiseAssertionViolation(vm, who, error.message, error.irritants);
     return result;
 }
 
@@ -187,7 +187,7 @@ Object pass4SlashFixupLabelsEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkVector(vm, who, argv[0]));
     FixupError error;
     Object result = fixupLabels(argv[0], &error);
-    if (error.failed()) return raiseAssertionViolation(vm, makeStringFromCString(who), makeStringFromCString(error.message), error.irritants);
+    if (error.failed()) return raiseAssertionViolation(vm, who, error.message, error.irritants);
     return result;
 }
 

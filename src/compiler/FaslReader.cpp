@@ -141,8 +141,10 @@ bool FaslReader::readEntry()
         fail("fasl table uid defined twice");
         return false;
     }
-    CodePointString text;
-    text.reserve(length < 4096 ? length : 4096);
+    // The characters go to collector memory first: no object with a
+    // destructor may live while the input can long-jump (a socket port).
+    size_t capacity = length < 256 ? (length ? length : 1) : 256;
+    CodePoint* units = static_cast<CodePoint*>(allocateAtomic(capacity * sizeof(CodePoint)));
     bool hasNul = false;
     for (uint32_t i = 0; i < length; i++) {
         const uint32_t c = narrow ? static_cast<uint32_t>(readU8()) : readU32();
@@ -152,7 +154,13 @@ bool FaslReader::readEntry()
             return false;
         }
         if (c == 0) hasNul = true;
-        text.push_back(static_cast<CodePoint>(c));
+        if (i == capacity) {
+            CodePoint* grown = static_cast<CodePoint*>(allocateAtomic(capacity * 2 * sizeof(CodePoint)));
+            std::memcpy(grown, units, capacity * sizeof(CodePoint));
+            units = grown;
+            capacity *= 2;
+        }
+        units[i] = static_cast<CodePoint>(c);
     }
     const bool isName = kind != KindString && kind != KindWideString;
     // Names are zero-terminated in the symbol table: a U+0000 would cut them.
@@ -160,6 +168,7 @@ bool FaslReader::readEntry()
         fail("fasl symbol name holds U+0000");
         return false;
     }
+    CodePointString text(units, length);
     Object value;
     switch (kind) {
     case KindSymbol:
@@ -356,7 +365,7 @@ Object FaslReader::readDatum(int depth)
     case TagInt64: {
         const uint64_t bits = readU64();
         if (error_) return FalseValue;
-        return makeIntegerFromInt64(static_cast<int64_t>(bits));
+        return faslIntegerFromInt64(static_cast<int64_t>(bits));
     }
     case TagFixnum0:
         return Object::makeFixnum(0);

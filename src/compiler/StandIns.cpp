@@ -12,7 +12,9 @@ __attribute__((weak)) Object makeFlonum(double d)
     return makeHeapCell(HeapKind::Flonum, f);
 }
 
-__attribute__((weak)) Object makeIntegerFromInt64(int64_t v)
+__attribute__((weak)) Object makeIntegerFromInt64(int64_t v) { return faslIntegerFromInt64(v); }
+
+Object faslIntegerFromInt64(int64_t v)
 {
     if (Object::fitsFixnum(v)) return Object::makeFixnum(v);
     Bignum* b = static_cast<Bignum*>(allocateScanned(sizeof(Bignum)));

@@ -51,6 +51,10 @@ inline mpz_srcptr bignumValue(Object b) { return b.toBignum()->value; }
 Object makeFlonum(double d);
 Object makeIntegerFromInt64(int64_t v);
 
+// Other stand-ins of makeIntegerFromInt64 answer fixnums only; the fasl
+// code calls this one until the numeric tower lands.
+Object faslIntegerFromInt64(int64_t v);
+
 }  // namespace scheme
 
 #endif  // SCHEME_COMPILER_STANDINS_H

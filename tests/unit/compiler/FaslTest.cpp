@@ -1,0 +1,368 @@
+// The fasl reader and writer: byte-exact streams, round trips, sharing,
+// integer boundaries, refusals, and corrupt input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "compiler/FaslReader.h"
+#include "compiler/FaslWriter.h"
+#include "core/ByteVector.h"
+#include "core/Closure.h"
+#include "core/Collector.h"
+#include "compiler/CodeBuilder.h"
+#include "CompilerTestSupport.h"
+
+namespace scheme {
+namespace {
+
+using namespace test;
+using Bytes = std::vector<uint8_t>;
+
+Bytes write(Object x)
+{
+    Object refused = Object();
+    Object bv = faslWriteToByteVector(x, &refused);
+    if (bv == FalseValue) return Bytes();
+    const ByteVector* b = bv.toByteVector();
+    return Bytes(b->data(), b->data() + b->length());
+}
+
+bool refuses(Object x, Object* refused = nullptr)
+{
+    Object r = Object();
+    const bool no = faslWriteToByteVector(x, &r) == FalseValue;
+    if (refused) *refused = r;
+    return no;
+}
+
+Object read(const Bytes& bytes, const char** error = nullptr)
+{
+    const char* e = nullptr;
+    Object x = faslReadBytes(nullptr, bytes.data(), bytes.size(), &e);
+    if (error) *error = e;
+    return e ? Object() : x;
+}
+
+Bytes u32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Object bignumOf(const char* decimal)
+{
+    Bignum* b = static_cast<Bignum*>(allocateScanned(sizeof(Bignum)));
+    mpz_init_set_str(b->value, decimal, 10);
+    return makeHeapCell(HeapKind::Bignum, b);
+}
+
+std::string decimal(Object n)
+{
+    if (n.isFixnum()) return "fixnum " + std::to_string(n.toFixnum());
+    if (n.isBignum()) {
+        char* s = mpz_get_str(nullptr, 10, bignumValue(n));
+        std::string out = std::string("bignum ") + s;
+        return out;
+    }
+    return "other";
+}
+
+TEST(Fasl, ByteExactList)
+{
+    Object a = sym("a");
+    Object s = str("s");
+    const Bytes expected = cat({u32(2), u32(2), {19}, u32(0), u32(1), {'a'}, {18}, u32(1), u32(1), {'s'}, {3},
+                                u32(4), {1}, u32(0), {1}, u32(1), {1}, u32(1), {1}, u32(0)});
+    EXPECT_EQ(write(list({a, s, s, a})), expected);
+    Object back = read(expected);
+    ASSERT_EQ(show(back), "(a \"s\" \"s\" a)");
+    Object second = back.cdr().car();
+    Object third = back.cdr().cdr().car();
+    EXPECT_EQ(second, third);
+    EXPECT_NE(second, s);
+    EXPECT_EQ(back.car(), a);
+    EXPECT_EQ(back.cdr().cdr().cdr().car(), a);
+}
+
+TEST(Fasl, ByteExactSmallData)
+{
+    struct Case {
+        const char* name;
+        Object datum;
+        Bytes bytes;
+    } cases[] = {
+        {"empty list", EmptyList, cat({u32(0), u32(0), {9}})},
+        {"true", TrueValue, cat({u32(0), u32(0), {10}})},
+        {"false", FalseValue, cat({u32(0), u32(0), {11}})},
+        {"0", fx(0), cat({u32(0), u32(0), {25}})},
+        {"1", fx(1), cat({u32(0), u32(0), {26}})},
+        {"255", fx(255), cat({u32(0), u32(0), {17, 255}})},
+        {"256", fx(256), cat({u32(0), u32(0), {20, 0, 1}})},
+        {"65535", fx(65535), cat({u32(0), u32(0), {20, 255, 255}})},
+        {"65536", fx(65536), cat({u32(0), u32(0), {2}, u32(65536)})},
+        {"-1", fx(-1), cat({u32(0), u32(0), {2}, u32(0xffffffff)})},
+        {"improper", cons(fx(1), cons(fx(2), fx(3))), cat({u32(0), u32(0), {4}, u32(2), {17, 3}, {17, 2}, {26}})},
+        {"char", Object::makeChar(0x3bb), cat({u32(0), u32(0), {8}, u32(0x3bb)})},
+        {"vector", vec({fx(0), EmptyList}), cat({u32(0), u32(0), {5}, u32(2), {25, 9}})},
+        {"instruction", insn(Op::HALT), cat({u32(0), u32(0), {14, 79}})},
+        {"compiler instruction", compilerInstructionWord(Op::VECTOR), cat({u32(0), u32(0), {15}, u32(102)})},
+        {"flonum 1.5", makeFlonum(1.5), cat({u32(0), u32(0), {16, 0, 0, 0, 0, 0, 0, 0xf8, 0x3f}})},
+        {"2^40", faslIntegerFromInt64(int64_t(1) << 40), cat({u32(0), u32(0), {24}, u32(0), u32(256)})},
+        {"-2^40", faslIntegerFromInt64(-(int64_t(1) << 40)), cat({u32(0), u32(0), {24}, u32(0), u32(0xffffff00)})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(write(c.datum), c.bytes) << c.name;
+        const char* error = nullptr;
+        Object back = read(c.bytes, &error);
+        EXPECT_EQ(error, nullptr) << c.name;
+        if (c.datum.isFlonum()) {
+            ASSERT_TRUE(back.isFlonum()) << c.name;
+            EXPECT_EQ(flonumValue(back), flonumValue(c.datum));
+        } else if (c.datum.isBignum()) {
+            EXPECT_EQ(decimal(back), decimal(c.datum)) << c.name;
+        } else {
+            EXPECT_EQ(show(back), show(c.datum)) << c.name;
+        }
+    }
+}
+
+TEST(Fasl, ByteVectorRoundTrip)
+{
+    Object bv = makeByteVector(3);
+    for (int i = 0; i < 3; i++) bv.toByteVector()->u8Set(i, uint8_t(250 + i));
+    const Bytes bytes = write(bv);
+    EXPECT_EQ(bytes, cat({u32(0), u32(0), {6}, u32(3), {250, 251, 252}}));
+    Object back = read(bytes);
+    ASSERT_TRUE(back.isByteVector());
+    ASSERT_EQ(back.toByteVector()->length(), 3u);
+    EXPECT_EQ(back.toByteVector()->u8Ref(2), 252);
+}
+
+TEST(Fasl, IntegerBoundaries)
+{
+    // Fixnums are 30 bits; beyond them exact integers travel as 64 bits.
+    const char* values[] = {
+        "536870911", "536870912", "-536870912", "-536870913", "2147483647", "2147483648", "-2147483648",
+        "-2147483649", "4294967296", "9223372036854775807", "-9223372036854775808",
+    };
+    for (const char* v : values) {
+        mpz_t z;
+        mpz_init_set_str(z, v, 10);
+        Object n = mpz_fits_slong_p(z) && Object::fitsFixnum(mpz_get_si(z)) ? fx(mpz_get_si(z)) : bignumOf(v);
+        mpz_clear(z);
+        const Bytes bytes = write(n);
+        ASSERT_FALSE(bytes.empty()) << v;
+        EXPECT_EQ(bytes[8], n.isFixnum() ? 2 : 24) << v;
+        EXPECT_EQ(decimal(read(bytes)), decimal(n)) << v;
+    }
+    // A value in fixnum range written as tag 24 by another writer.
+    EXPECT_EQ(decimal(read(cat({u32(0), u32(0), {24}, u32(5), u32(0)}))), "fixnum 5");
+    EXPECT_EQ(decimal(read(cat({u32(0), u32(0), {24}, u32(0xffffffff), u32(0xffffffff)}))), "fixnum -1");
+    // Outside 64 bits there is no representation.
+    EXPECT_TRUE(refuses(bignumOf("9223372036854775808")));
+    EXPECT_TRUE(refuses(bignumOf("-9223372036854775809")));
+}
+
+TEST(Fasl, WideAndUninternedSymbols)
+{
+    const CodePoint wideName[] = {'l', 0x3bb, 0};
+    Object wide = internSymbol(CodePointString(wideName));
+    const Bytes bytes = write(list({wide, wide}));
+    EXPECT_EQ(bytes[8], 12);  // wide interned kind
+    Object back = read(bytes);
+    EXPECT_EQ(back.car(), wide);
+    EXPECT_EQ(back.cdr().car(), wide);
+
+    Object wideString = makeStringFromCodePointString(CodePointString(wideName));
+    EXPECT_EQ(write(wideString)[8], 13);
+
+    const CodePoint name[] = {'u', 'n', 'i', 0};
+    CodePointString copy(name);
+    Object uninterned = makeSymbol(copy.nulTerminatedCopy());
+    Object interned = sym("uni");
+    ASSERT_NE(uninterned, interned);
+    const Bytes ub = write(list({uninterned, interned, uninterned}));
+    EXPECT_EQ(ub[8], 27);
+    Object ub2 = read(ub);
+    EXPECT_NE(ub2.car(), interned);
+    EXPECT_NE(ub2.car(), uninterned);
+    EXPECT_EQ(ub2.car(), ub2.cdr().cdr().car());
+    EXPECT_EQ(ub2.cdr().car(), interned);
+    EXPECT_EQ(show(ub2), "(uni uni uni)");
+
+    CodePointString wideCopy(wideName);
+    Object wideUninterned = makeSymbol(wideCopy.nulTerminatedCopy());
+    const Bytes wb = write(wideUninterned);
+    EXPECT_EQ(wb[8], 28);
+    Object wb2 = read(wb);
+    ASSERT_TRUE(wb2.isSymbol());
+    EXPECT_NE(wb2, wide);
+    EXPECT_EQ(compareCodePoints(wb2.toSymbol()->name(), wideName), 0);
+}
+
+TEST(Fasl, StringsKeepEmbeddedNul)
+{
+    const CodePoint units[] = {'a', 0, 'b'};
+    Object s = makeStringFromCodePointString(CodePointString(units, 3));
+    Object back = read(write(s));
+    ASSERT_TRUE(back.isString());
+    EXPECT_EQ(back.toString()->data().size(), 3u);
+    EXPECT_EQ(back.toString()->data()[2], 'b');
+}
+
+TEST(Fasl, Refusals)
+{
+    Object builder = makeCodeBuilder();
+    Object refused = Object();
+    EXPECT_TRUE(refuses(list({fx(1), list({builder})}), &refused));
+    EXPECT_EQ(refused, builder);
+    Closure* payload = static_cast<Closure*>(allocateScanned(sizeof(Closure)));
+    Object closure = makeClosureCell(payload);
+    EXPECT_TRUE(refuses(list({closure}), &refused));
+    EXPECT_EQ(refused, closure);
+    EXPECT_TRUE(refuses(UnspecifiedValue));
+    EXPECT_TRUE(refuses(EofObject));
+    EXPECT_TRUE(refuses(Object::makeInstruction(103)));
+    EXPECT_TRUE(refuses(Object::makeCompilerInstruction(300)));
+    // Cycles through a cdr, a car and a vector.
+    Object l = list({fx(1), fx(2)});
+    l.cdr().toPair()->cdr = l;
+    EXPECT_TRUE(refuses(l));
+    Object m = list({fx(1)});
+    m.toPair()->car = m;
+    EXPECT_TRUE(refuses(m));
+    Object v = vec({fx(1)});
+    v.toVector()->set(0, list({v}));
+    EXPECT_TRUE(refuses(v));
+    // Shared structure that is not a cycle is written twice.
+    Object shared = list({fx(7)});
+    Object twice = read(write(list({shared, shared})));
+    EXPECT_EQ(show(twice), "((7) (7))");
+    EXPECT_NE(twice.car(), twice.cdr().car());
+    // Nesting beyond what the reader accepts.
+    Object deep = EmptyList;
+    for (int i = 0; i < 20000; i++) deep = list({deep});
+    EXPECT_TRUE(refuses(deep));
+}
+
+// A datum that touches every tag the reader knows.
+Object richDatum()
+{
+    const CodePoint wideName[] = {'w', 0x3bb, 0};
+    Object s = str("shared");
+    return list({sym("a"), s, s, fx(0), fx(1), fx(200), fx(3000), fx(-7), fx(536870911),
+                 faslIntegerFromInt64(int64_t(1) << 33), makeFlonum(-0.25), Object::makeChar('x'),
+                 vec({TrueValue, FalseValue, EmptyList, insn(Op::CALL), compilerInstructionWord(Op::PUSH)}),
+                 cons(fx(1), cons(fx(2), sym("tail"))), internSymbol(CodePointString(wideName)),
+                 makeStringFromCodePointString(CodePointString(wideName)), makeByteVectorFilled(5, 9)});
+}
+
+TEST(Fasl, RichRoundTrip)
+{
+    Object x = richDatum();
+    const Bytes bytes = write(x);
+    ASSERT_FALSE(bytes.empty());
+    Object back = read(bytes);
+    EXPECT_EQ(show(back), show(x));
+    EXPECT_EQ(write(back), bytes);
+}
+
+TEST(Fasl, EveryPrefixFails)
+{
+    const Bytes bytes = write(richDatum());
+    ASSERT_GT(bytes.size(), 50u);
+    EXPECT_EQ(faslReadBytes(nullptr, bytes.data(), 0, nullptr), EofObject);
+    for (size_t k = 1; k < bytes.size(); k++) {
+        const char* error = nullptr;
+        faslReadBytes(nullptr, bytes.data(), k, &error);
+        EXPECT_NE(error, nullptr) << "prefix of " << k << " bytes";
+    }
+}
+
+TEST(Fasl, RandomByteFlipsNeverCrash)
+{
+    const Bytes bytes = write(richDatum());
+    std::mt19937 random(12345);
+    int failures = 0;
+    for (int round = 0; round < 3000; round++) {
+        Bytes mutated = bytes;
+        const int flips = 1 + static_cast<int>(random() % 4);
+        for (int f = 0; f < flips; f++) mutated[random() % mutated.size()] = static_cast<uint8_t>(random());
+        const char* error = nullptr;
+        faslReadBytes(nullptr, mutated.data(), mutated.size(), &error);
+        if (error) ++failures;
+    }
+    EXPECT_GT(failures, 0);
+}
+
+TEST(Fasl, CorruptStreams)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* error;
+    } cases[] = {
+        {"uid beyond the table", cat({u32(1), u32(1), {19}, u32(1), u32(1), {'a'}, {9}}), "fasl table uid out of range"},
+        {"uid defined twice", cat({u32(2), u32(2), {19}, u32(0), u32(1), {'a'}, {19}, u32(0), u32(1), {'b'}, {9}}),
+         "fasl table uid defined twice"},
+        {"more entries than slots", cat({u32(1), u32(2), {9}}), "fasl table has more entries than slots"},
+        {"unknown kind", cat({u32(1), u32(1), {5}, u32(0), u32(0), {9}}), "unknown fasl table entry kind"},
+        {"wide code point too big", cat({u32(1), u32(1), {12}, u32(0), u32(1), u32(0x110000), {9}}),
+         "fasl text holds an invalid code point"},
+        {"nul in a name", cat({u32(1), u32(1), {19}, u32(0), u32(2), {'a', 0}, {9}}), "fasl symbol name holds U+0000"},
+        {"reference out of range", cat({u32(0), u32(0), {1}, u32(0)}), "fasl reference uid out of range"},
+        {"reference to an empty slot", cat({u32(1), u32(0), {1}, u32(0)}), "fasl reference to an undefined uid"},
+        {"unknown tag", cat({u32(0), u32(0), {99}}), "unknown fasl tag"},
+        {"table kind as a tag", cat({u32(0), u32(0), {19}}), "unknown fasl tag"},
+        {"fixnum out of range", cat({u32(0), u32(0), {2}, u32(0x40000000)}), "fasl fixnum out of range"},
+        {"opcode out of range", cat({u32(0), u32(0), {14, 103}}), "fasl instruction opcode out of range"},
+        {"compiler opcode out of range", cat({u32(0), u32(0), {15}, u32(0x100)}), "fasl instruction opcode out of range"},
+        {"char out of range", cat({u32(0), u32(0), {8}, u32(0x110000)}), "fasl character out of range"},
+        {"huge vector claim", cat({u32(0), u32(0), {5}, u32(0xffffffff), {9, 9}}), "truncated fasl data"},
+        {"huge bytevector claim", cat({u32(0), u32(0), {6}, u32(0xffffffff), {1, 2, 3}}), "truncated fasl data"},
+        {"huge list claim", cat({u32(0), u32(0), {3}, u32(0xffffffff), {9}}), "truncated fasl data"},
+        {"huge text claim", cat({u32(1), u32(1), {18}, u32(0), u32(0xffffffff), {'a'}}), "truncated fasl data"},
+        {"improper list without pairs", cat({u32(0), u32(0), {4}, u32(0), {9}}), "fasl improper list without pairs"},
+        {"header only", cat({u32(0), u32(0)}), "truncated fasl data"},
+    };
+    for (const Case& c : cases) {
+        const char* error = nullptr;
+        faslReadBytes(nullptr, c.bytes.data(), c.bytes.size(), &error);
+        EXPECT_STREQ(error ? error : "(none)", c.error) << c.name;
+    }
+    // A huge claimed table costs nothing until it is used.
+    const char* error = nullptr;
+    Bytes big = cat({u32(0xfffffff0), u32(1), {19}, u32(0xffffffe0), u32(1), {'z'}, {1}, u32(0xffffffe0)});
+    Object z = faslReadBytes(nullptr, big.data(), big.size(), &error);
+    EXPECT_EQ(error, nullptr);
+    EXPECT_EQ(z, sym("z"));
+    // Nesting deeper than the reader accepts.
+    Bytes deep = cat({u32(0), u32(0)});
+    for (int i = 0; i < 20000; i++) deep.insert(deep.end(), {3, 1, 0, 0, 0});
+    deep.push_back(9);
+    faslReadBytes(nullptr, deep.data(), deep.size(), &error);
+    EXPECT_STREQ(error, "fasl data nested too deeply");
+}
+
+TEST(Fasl, LargeVectorsRoundTrip)
+{
+    Object v = makeVector(100000, fx(3));
+    v.toVector()->set(99999, sym("end"));
+    Object back = read(write(v));
+    ASSERT_TRUE(back.isVector());
+    ASSERT_EQ(back.toVector()->length(), 100000u);
+    EXPECT_EQ(back.toVector()->ref(99999), sym("end"));
+    Object bv = makeByteVectorFilled(200000, 7);
+    Object bb = read(write(bv));
+    ASSERT_TRUE(bb.isByteVector());
+    EXPECT_EQ(bb.toByteVector()->length(), 200000u);
+    EXPECT_EQ(bb.toByteVector()->u8Ref(199999), 7);
+}
+
+}  // namespace
+}  // namespace scheme
