@@ -1,6 +1,9 @@
 #include "core/Equality.h"
 
 #include <cstring>
+#include <vector>
+
+#include <gc/gc_allocator.h>
 
 #include "builtins/data/EqHashTable.h"
 #include "core/ByteVector.h"
@@ -67,16 +70,49 @@ bool Object::equal(VM*, Object other) const { return equalObjects(*this, other);
 namespace {
 
 constexpr int64_t FastEqualBudget = 1 << 20;
-constexpr int MaxFastDepth = 10000;
 
-// One comparison engine for both structural equalities. Without a visited
-// table it runs on a step budget: two distinct cyclic structures would
-// otherwise never finish, so when the budget runs out the comparison
-// restarts with a visited table, which always terminates.
+// The pending comparisons: a stack in the frame for the common small case,
+// spilling to collector memory (scanned, like the frame) for deep data, so
+// no nesting depth can overflow the native stack.
+class PendingPairs {
+public:
+    bool empty() const { return count_ == 0; }
+    void push(Object a, Object b)
+    {
+        if (count_ < InlineCount) {
+            inline_[count_] = {a, b};
+        } else {
+            spill_.push_back({a, b});
+        }
+        ++count_;
+    }
+    void pop(Object& a, Object& b)
+    {
+        --count_;
+        const Task& t = count_ < InlineCount ? inline_[count_] : spill_.back();
+        a = t.a;
+        b = t.b;
+        if (count_ >= InlineCount) spill_.pop_back();
+    }
+
+private:
+    struct Task {
+        Object a, b;
+    };
+    static constexpr size_t InlineCount = 64;
+    Task inline_[InlineCount];
+    std::vector<Task, gc_allocator<Task>> spill_;
+    size_t count_ = 0;
+};
+
+// One comparison engine for both structural equalities, depth first, cars
+// before cdrs, vector elements in index order. Without a visited table it
+// runs on a step budget: two distinct cyclic structures would otherwise
+// never finish, so when the budget runs out fastEqual starts again with a
+// visited table, which always terminates.
 struct Comparison {
     HashTable* visited;  // null: fastEqual
     int64_t budget;
-    int depth = 0;
 
     // True when the pair (a, b) is already under comparison.
     bool seen(Object a, Object b)
@@ -92,32 +128,13 @@ struct Comparison {
         return false;
     }
 
-    // Without a table, a long walk or a deep recursion may be a cycle.
-    bool exhausted()
-    {
-        if (visited) return false;
-        if (--budget < 0 || depth > MaxFastDepth) {
-            budget = -1;
-            return true;
-        }
-        return false;
-    }
+    bool exhausted() { return !visited && --budget < 0; }
 
-    bool leaf(Object a, Object b)
+    // Everything but pairs and vectors.
+    static bool leaf(Object a, Object b)
     {
         if (!a.isHeapObject()) return a.eqv(b);
         switch (static_cast<HeapKind>(a.heapHeader() >> 2)) {
-        case HeapKind::Vector: {
-            if (!b.isVector()) return false;
-            if (exhausted()) return false;  // the caller restarts with a table
-            if (visited && seen(a, b)) return true;
-            Vector* x = a.toVector();
-            Vector* y = b.toVector();
-            if (x->length() != y->length()) return false;
-            for (size_t i = 0; i < x->length(); ++i)
-                if (!same(x->ref(i), y->ref(i))) return false;
-            return true;
-        }
         case HeapKind::String:
             return b.isString() && a.toString()->data() == b.toString()->data();
         case HeapKind::Subr:
@@ -139,27 +156,33 @@ struct Comparison {
         }
     }
 
+    // False also when the budget ran out (budget < 0 tells).
     bool same(Object a, Object b)
     {
-        ++depth;
-        bool result = sameChain(a, b);
-        --depth;
-        return result;
-    }
-
-    bool sameChain(Object a, Object b)
-    {
-        if (a == b) return true;
-        while (a.isPair()) {
-            if (!b.isPair()) return false;
-            if (exhausted()) return false;  // the caller restarts with a table
-            if (visited && seen(a, b)) return true;
-            if (!same(a.car(), b.car())) return false;
-            a = a.cdr();
-            b = b.cdr();
-            if (a == b) return true;
+        PendingPairs pending;
+        pending.push(a, b);
+        while (!pending.empty()) {
+            pending.pop(a, b);
+            if (a == b) continue;
+            if (a.isPair()) {
+                if (!b.isPair()) return false;
+                if (exhausted()) return false;
+                if (visited && seen(a, b)) continue;  // already being compared
+                pending.push(a.cdr(), b.cdr());
+                pending.push(a.car(), b.car());
+            } else if (a.isVector()) {
+                if (!b.isVector()) return false;
+                if (exhausted()) return false;
+                if (visited && seen(a, b)) continue;
+                Vector* x = a.toVector();
+                Vector* y = b.toVector();
+                if (x->length() != y->length()) return false;
+                for (size_t i = x->length(); i-- > 0;) pending.push(x->ref(i), y->ref(i));
+            } else if (!leaf(a, b)) {
+                return false;
+            }
         }
-        return leaf(a, b);
+        return true;
     }
 };
 

@@ -5,12 +5,14 @@
 //   0.0 and -0.0 differ and a NaN is eqv to the same NaN); codecs by kind.
 // - fastEqual: structural (pairs, vectors, strings with every unit,
 //   bytevectors, regexps by pattern, Subrs by native function), leaves by
-//   eqv; keeps no visited set, so on two distinct cycles it may answer
-//   either way, but it always returns (a depth budget stops it).
+//   eqv; keeps no visited set, but it always returns: after a fixed number
+//   of steps it starts again as equalWithVisited (so on cyclic data it
+//   answers as that does).
 // - equalWithVisited: the same with a visited table (an EqHashTable from
 //   the pairs and vectors of a's structure to the list of their partners in
 //   b's), so it terminates on cycles and two cycles of one shape are equal.
-// Recursion is on cars and vector elements only; cdr chains are loops.
+// Neither recurses natively: pending comparisons live on an explicit stack,
+// so any nesting depth is compared without overflowing the native stack.
 #ifndef SCHEME_CORE_EQUALITY_H
 #define SCHEME_CORE_EQUALITY_H
 

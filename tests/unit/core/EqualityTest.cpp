@@ -136,3 +136,37 @@ TEST(Equality, CyclesTerminate)
     EXPECT_TRUE(fastEqual(c1, c2));
     EXPECT_TRUE(Object(a).equal(nullptr, b));
 }
+
+TEST(Equality, DeepAndLongData)
+{
+    auto nested = [](int depth) {
+        Object x = EmptyList;
+        for (int i = 0; i < depth; ++i) x = makeList1(x);  // ((((...))))
+        return x;
+    };
+    auto nestedVectors = [](int depth) {
+        Object x = fx(0);
+        for (int i = 0; i < depth; ++i) x = vec({x});
+        return x;
+    };
+    auto longList = [](int n, int last) {
+        Object x = makeList1(fx(last));
+        for (int i = 0; i < n; ++i) x = cons(fx(i), x);
+        return x;
+    };
+    struct Case {
+        const char* what;
+        Object a, b;
+        bool equal;
+    } cases[] = {
+        {"200000 nested lists", nested(200000), nested(200000), true},
+        {"nested lists of different depth", nested(100000), nested(100001), false},
+        {"100000 nested vectors", nestedVectors(100000), nestedVectors(100000), true},
+        {"a long list", longList(300000, 1), longList(300000, 1), true},
+        {"long lists differing at the end", longList(300000, 1), longList(300000, 2), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fastEqual(c.a, c.b), c.equal) << c.what;
+        EXPECT_EQ(equalObjects(c.a, c.b), c.equal) << c.what;
+    }
+}
