@@ -39,7 +39,17 @@ public:
     Object equivalenceFunction() override { return equivalenceProcedure_; }
     bool isMutable() const override { return mutable_; }
 
-    void installFunctorState();
+    // The procedures a generic operation hashes and compares with. An
+    // operation installs its table's state and puts the previous one back
+    // when it ends, so a hash or equivalence procedure may itself use
+    // another generic table.
+    struct FunctorState {
+        Object hashProcedure;
+        Object equivalenceProcedure;
+        VM* vm;
+    };
+    FunctorState installFunctorState();
+    static void restoreFunctorState(const FunctorState& saved);
     const GenericHashMap& map() const { return map_; }
     VM* vm() const { return vm_; }
 

@@ -76,9 +76,18 @@ Object functorHashProcedure = FalseValue;
 Object functorEquivalenceProcedure = FalseValue;
 VM* functorVM = nullptr;
 
+// The procedures of an Eqv table are Subrs of eqv-hash and eqv?, which never
+// raise on one or two arguments: they are called directly, without a nested
+// run of the VM.
+static bool isSubrOf(Object procedure, BuiltinFunction f)
+{
+    return procedure.isSubr() && procedure.toSubr()->function == f;
+}
+
 uint64_t GenericHashTraits::hash(Object key)
 {
-    Object h = functorVM->callWith1(functorHashProcedure, key);
+    Object h = isSubrOf(functorHashProcedure, eqvHashEx) ? eqvHashEx(functorVM, 1, &key)
+                                                         : functorVM->callWith1(functorHashProcedure, key);
     // The fixnum's value; any other word shifted the same way serves too.
     int64_t value = static_cast<int64_t>(h.raw()) >> 2;
     return static_cast<uint32_t>(value);
@@ -86,6 +95,10 @@ uint64_t GenericHashTraits::hash(Object key)
 
 bool GenericHashTraits::equal(Object stored, Object probe)
 {
+    if (isSubrOf(functorEquivalenceProcedure, eqvPEx)) {
+        Object args[2] = {stored, probe};
+        return eqvPEx(functorVM, 2, args) != FalseValue;
+    }
     return functorVM->callWith2Guarded(functorEquivalenceProcedure, stored, probe) != FalseValue;
 }
 
@@ -94,47 +107,61 @@ GenericHashTable::GenericHashTable(VM* vm, Object hashProcedure, Object equivale
 {
 }
 
-void GenericHashTable::installFunctorState()
+GenericHashTable::FunctorState GenericHashTable::installFunctorState()
 {
+    FunctorState saved{functorHashProcedure, functorEquivalenceProcedure, functorVM};
     functorHashProcedure = hashProcedure_;
     functorEquivalenceProcedure = equivalenceFunction();
     functorVM = vm_;
+    return saved;
+}
+
+void GenericHashTable::restoreFunctorState(const FunctorState& saved)
+{
+    functorHashProcedure = saved.hashProcedure;
+    functorEquivalenceProcedure = saved.equivalenceProcedure;
+    functorVM = saved.vm;
 }
 
 Object GenericHashTable::ref(Object key, Object fallback)
 {
-    installFunctorState();
+    const FunctorState saved = installFunctorState();
     HashNode* n = map_.find(key);
+    restoreFunctorState(saved);
     return n ? n->value : fallback;
 }
 
 void GenericHashTable::set(Object key, Object value)
 {
-    installFunctorState();
+    const FunctorState saved = installFunctorState();
     map_.set(key, value);
+    restoreFunctorState(saved);
 }
 
 void GenericHashTable::deleteKey(Object key)
 {
-    installFunctorState();
+    const FunctorState saved = installFunctorState();
     map_.erase(key);
+    restoreFunctorState(saved);
 }
 
 void GenericHashTable::clear()
 {
-    installFunctorState();
+    const FunctorState saved = installFunctorState();
     map_.clear();
+    restoreFunctorState(saved);
 }
 
 bool GenericHashTable::contains(Object key)
 {
-    installFunctorState();
-    return map_.find(key) != nullptr;
+    const FunctorState saved = installFunctorState();
+    const bool found = map_.find(key) != nullptr;
+    restoreFunctorState(saved);
+    return found;
 }
 
 Object GenericHashTable::copy(bool mutableCopy)
 {
-    installFunctorState();
     // An Eqv table's copy is a plain generic table over the same procedures,
     // so it reports its hash procedure.
     Object cell = makeGenericHashTable(vm_, hashProcedure_, equivalenceFunction());
@@ -144,11 +171,7 @@ Object GenericHashTable::copy(bool mutableCopy)
     return cell;
 }
 
-Object GenericHashTable::keys()
-{
-    installFunctorState();
-    return hashMapKeys(map_);
-}
+Object GenericHashTable::keys() { return hashMapKeys(map_); }
 
 Object makeGenericHashTable(VM* vm, Object hashProcedure, Object equivalenceProcedure)
 {

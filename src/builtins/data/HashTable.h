@@ -145,14 +145,20 @@ private:
         if (n <= buckets_.size()) return;
         uint32_t next = hashTablePrimeAtLeast(n);
         if (next <= buckets_.size()) return;
+        // Every new bucket is computed before any node moves: a generic
+        // hash procedure that fails part-way leaves the table as it was.
+        std::vector<size_t, gc_allocator<size_t>> targets;
+        targets.reserve(count_);
+        forEach([&](HashNode* node) { targets.push_back(Traits::hash(node->key) % next); });
         HashBucketVector fresh(next, nullptr);
+        size_t i = 0;
         for (HashNode* head : buckets_) {
-            for (HashNode* n = head; n;) {
-                HashNode* following = n->next;
-                size_t b = Traits::hash(n->key) % next;
-                n->next = fresh[b];
-                fresh[b] = n;
-                n = following;
+            for (HashNode* node = head; node;) {
+                HashNode* following = node->next;
+                size_t b = targets[i++];
+                node->next = fresh[b];
+                fresh[b] = node;
+                node = following;
             }
         }
         buckets_.swap(fresh);

@@ -112,5 +112,22 @@ TEST_F(HashTableBuiltins, EqTableOperations)
     EXPECT_EQ(call(hashtablePEx, {fx(1)}), FalseValue);
 }
 
+TEST_F(HashTableBuiltins, EqvTableFindsNumbersByValue)
+{
+    Object t = call(makeEqvHashtableEx, {});
+    call(hashtableSetBangEx, {t, makeFlonum(1.5), fx(1)});
+    EXPECT_EQ(call(hashtableRefEx, {t, makeFlonum(1.5)}), fx(1));
+    EXPECT_EQ(call(hashtableRefEx, {t, makeFlonum(-0.0)}), FalseValue);
+    // Past the first growth (193 buckets) every entry is still there.
+    for (int i = 0; i < 500; i++) call(hashtableSetBangEx, {t, makeFlonum(i + 0.25), fx(i)});
+    EXPECT_EQ(call(hashtableSizeEx, {t}), fx(501));
+    for (int i = 0; i < 500; i++) ASSERT_EQ(call(hashtableRefEx, {t, makeFlonum(i + 0.25)}), fx(i));
+    EXPECT_EQ(call(hashtableHashFunctionEx, {t}), FalseValue);
+    Object copy = call(hashtableCopyEx, {t, TrueValue});
+    EXPECT_TRUE(copy.isGenericHashTable());
+    EXPECT_TRUE(call(hashtableHashFunctionEx, {copy}).isSubr());
+    EXPECT_EQ(call(hashtableRefEx, {copy, makeFlonum(1.5)}), fx(1));
+}
+
 }  // namespace
 }  // namespace scheme
