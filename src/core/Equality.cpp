@@ -16,9 +16,6 @@
 
 namespace scheme {
 
-// A service of the regexp owner; this weak default keeps identity until
-// it is defined.
-__attribute__((weak)) const CodePointString* regexpPatternText(Object) { return nullptr; }
 
 static uint64_t flonumBits(Object f)
 {

@@ -28,8 +28,7 @@ bool equalWithVisited(Object a, Object b, Object visited);
 // equalWithVisited with a fresh table (what the run loop uses).
 bool equalObjects(Object a, Object b);
 
-// The pattern text of a Regexp cell, defined by the regexp owner (a weak
-// default in core answers null, which compares regexps by identity).
+// The pattern text of a Regexp cell (defined with Regexp).
 const CodePointString* regexpPatternText(Object regexp);
 
 }  // namespace scheme

@@ -9,6 +9,7 @@
 #include "core/Equality.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
+#include "builtins/data/Regexp.h"
 #include "io/Codec.h"
 #include "io/PortMakers.h"
 #include "numeric/Number.h"
@@ -104,6 +105,10 @@ TEST(Equality, StructuralTable)
         {"builtins at two positions", builtinProcedures[260], builtinProcedures[261], true},
         {"different builtins", builtinProcedures[0], builtinProcedures[1], false},
         {"1.0 and 1", flonum(1.0), fx(1), false},
+        {"regexps of one pattern", makeRegexp(CodePointString::fromCString("a+b")),
+         makeRegexp(CodePointString::fromCString("a+b")), true},
+        {"regexps of two patterns", makeRegexp(CodePointString::fromCString("a+b")),
+         makeRegexp(CodePointString::fromCString("a+c")), false},
         {"improper lists", pair12a, pair12b, true},
         {"strings with NUL", makeStringFromCodePointString(CodePointString(nul, 3)),
          makeStringFromCodePointString(CodePointString(nul2, 3)), false},
