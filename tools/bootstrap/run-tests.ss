@@ -3,6 +3,11 @@
 ;; the compiler's own sources into an image that reads back unchanged.
 ;; With the argument "show" it prints what each row produces instead.
 (load (string-append (or (getenv "KELP_TOP") ".") "/tools/bootstrap/kit.ss"))
+(load (string-append kit-top "/tools/bootstrap/vm.ss"))
+(load (string-append kit-top "/tools/bootstrap/fixpoint.ss"))
+
+;; The compiler compiled on the host, running on the kit's interpreter.
+(define host-image (boot-vm! kit-top))
 
 (define show-mode (member "show" (command-line)))
 (define passed 0)
@@ -54,6 +59,9 @@
         ((compile-error)
          ((kelp-ref 'compile) (cadr row))
          'no-error)
+        ((run)
+         ;; Compiled by the compiler running on the interpreter, then run.
+         (vm-run-image (vm-call-global 'compile (cadr row))))
         ((builder)
          (let ((labels (list '())) (cb (make-code-builder)))
            (for-each
@@ -99,8 +107,14 @@
   (report (= (length (kelp-ref '*free-vars-decl*)) 486) 'free-vars-decl-length
           (length (kelp-ref '*free-vars-decl*))))
 
+;; The compiled compiler compiles its own sources to the same code.
+(let ((vm-image (guard (c (#t (error-text c))) (vm-compile-files (compiler-source-files top)))))
+  (report (equal? vm-image host-image) 'fixpoint
+          (if (vector? vm-image) (list (vector-length vm-image) (vector-length host-image)) vm-image)))
+
 ;; The compiler compiles its own sources; the image reads back the same.
 (let* ((image (guard (c (#t (report #f 'self-compile (error-text c)) #f))
+                (set! gensym-counter 0)
                 (compile-source-files (compiler-source-files top))))
        (bytes (and image
                    (let-values (((port get) (open-bytevector-output-port)))
