@@ -1,0 +1,54 @@
+#include "io/StandardPorts.h"
+
+#include "io/Codec.h"
+#include "io/FilePorts.h"
+#include "io/PortMakers.h"
+#include "io/Transcoder.h"
+
+namespace scheme {
+
+namespace {
+
+// Collector-visible homes of the one-time port objects.
+Object standardInputObject = FalseValue;
+Object standardOutputObject = FalseValue;
+Object standardErrorObject = FalseValue;
+
+}  // namespace
+
+Transcoder* makeStandardPortTranscoder() { return new Transcoder(new UTF8Codec(), EolLf, IgnoreErrorMode); }
+
+Object makeStandardTextualInputPort()
+{
+    return makeTranscodedTextualInputPort(new StandardInputPort(), makeStandardPortTranscoder());
+}
+
+Object makeStandardTextualOutputPort()
+{
+    return makeTranscodedTextualOutputPort(new StandardOutputPort(), makeStandardPortTranscoder());
+}
+
+Object makeStandardTextualErrorPort()
+{
+    return makeTranscodedTextualOutputPort(new StandardErrorPort(), makeStandardPortTranscoder());
+}
+
+Object standardBinaryInputPortObject()
+{
+    if (standardInputObject == FalseValue) standardInputObject = wrapBinaryInputPort(new StandardInputPort());
+    return standardInputObject;
+}
+
+Object standardBinaryOutputPortObject()
+{
+    if (standardOutputObject == FalseValue) standardOutputObject = wrapBinaryOutputPort(new StandardOutputPort());
+    return standardOutputObject;
+}
+
+Object standardBinaryErrorPortObject()
+{
+    if (standardErrorObject == FalseValue) standardErrorObject = wrapBinaryOutputPort(new StandardErrorPort());
+    return standardErrorObject;
+}
+
+}  // namespace scheme

@@ -1,0 +1,37 @@
+// StandardPorts: the ports on the process's standard streams as Scheme
+// objects.
+//
+// All three speak UTF-8, terminal or not (a terminal is a UTF-8 byte stream
+// here). End of input on a terminal is end of file. Standard output is line
+// buffered (it writes out when its buffer fills, on a flush and at exit);
+// standard error is unbuffered. Closing any of them never closes
+// descriptors 0-2 (FilePorts.h).
+#ifndef SCHEME_IO_STANDARDPORTS_H
+#define SCHEME_IO_STANDARDPORTS_H
+
+#include "core/Object.h"
+
+namespace scheme {
+
+class Transcoder;
+
+// A new transcoder over a new UTF-8 codec, style lf, mode ignore, for each
+// standard port made at start-up.
+Transcoder* makeStandardPortTranscoder();
+
+// New textual ports (kinds 43, 55, 55) over new standard binary ports,
+// for the VM's current ports at start-up.
+Object makeStandardTextualInputPort();
+Object makeStandardTextualOutputPort();
+Object makeStandardTextualErrorPort();
+
+// The binary ports of the `standard-input-port`, `standard-output-port`
+// and `standard-error-port` builtins (kinds 59, 63, 63): made on the first
+// call, the same object on every later one.
+Object standardBinaryInputPortObject();
+Object standardBinaryOutputPortObject();
+Object standardBinaryErrorPortObject();
+
+}  // namespace scheme
+
+#endif  // SCHEME_IO_STANDARDPORTS_H
