@@ -7,7 +7,7 @@
 #include "core/HeapObjects.h"
 #include "io/FilePorts.h"
 #include "io/IoText.h"
-#include "io/StandIns.h"
+#include "numeric/Number.h"
 #include "core/Raise.h"
 #include "platform/File.h"
 
