@@ -191,14 +191,20 @@ bool equalWithVisited(Object a, Object b, Object visited)
     return c.same(a, b);
 }
 
-bool equalObjects(Object a, Object b) { return equalWithVisited(a, b, makeEqHashTable()); }
-
-bool fastEqual(Object a, Object b)
+// Without cycles both comparisons give the same answer, so the visited
+// table is made only when a walk runs long enough to suggest a cycle: the
+// common small comparison allocates nothing, and a large one pays at most
+// the budget's steps twice.
+static bool compareWithFallback(Object a, Object b)
 {
     Comparison c{nullptr, FastEqualBudget};
     bool result = c.same(a, b);
-    if (c.budget < 0) return equalObjects(a, b);
-    return result;
+    if (c.budget >= 0) return result;
+    return equalWithVisited(a, b, makeEqHashTable());
 }
+
+bool equalObjects(Object a, Object b) { return compareWithFallback(a, b); }
+
+bool fastEqual(Object a, Object b) { return compareWithFallback(a, b); }
 
 }  // namespace scheme

@@ -25,7 +25,9 @@ class CodePointString;
 bool fastEqual(Object a, Object b);
 // visited: an EqHashTable cell, fresh for each top-level comparison.
 bool equalWithVisited(Object a, Object b, Object visited);
-// equalWithVisited with a fresh table (what the run loop uses).
+// The answer of equalWithVisited with a fresh table (what the run loop and
+// equal? use); the table is only made when the data turns out large or
+// cyclic, so small comparisons allocate nothing.
 bool equalObjects(Object a, Object b);
 
 // The pattern text of a Regexp cell (defined with Regexp).
