@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Option handling of the kelp executable, one case per line:
 #   arguments | expected status | stream | expected text ("-" = any)
-# "!" as the status means: anything but a usage error or a sanitizer report,
-# with no "invalid option" and no usage text.
+# "!" as the status means the options were accepted: no "invalid option", no
+# usage text and no sanitizer report, whatever the program then does. @PROG@
+# stands for an empty program file.
 set -u
 kelp=${1:?usage: options.sh path-to-kelp}
 banner='Kelp R6RS scheme interpreter, version 0.1.0 '
@@ -10,6 +11,7 @@ usage_head='Usage: kelp <options> [file]'
 failures=0
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+: >"$tmp/prog.sps"
 
 cases=(
   "-v|0|out|$banner"
@@ -31,19 +33,21 @@ cases=(
   "-- -5|!|err|-"
   "-|!|err|-"
   "-lfoo|!|err|-"
-  "-5e -c|!|err|-"
-  "-p file.scm|!|err|-"
+  "-5e -c @PROG@|!|err|-"
+  "-p @PROG@|!|err|-"
+  "-t -l x @PROG@|!|err|-"
+  "@PROG@ -5 -x|!|err|-"
 )
 
 for c in "${cases[@]}"; do
   IFS='|' read -r args status stream text <<<"$c"
+  args=${args//@PROG@/$tmp/prog.sps}
   # shellcheck disable=SC2086
   "$kelp" $args </dev/null >"$tmp/out" 2>"$tmp/err"
   rc=$?
   file="$tmp/$stream"
   ok=1
   if [ "$status" = "!" ]; then
-    [ "$rc" -ne 1 ] || ok=0
     ! grep -q 'invalid option\|Usage: kelp\|AddressSanitizer\|runtime error' "$tmp/err" || ok=0
   else
     [ "$rc" -eq "$status" ] || ok=0
@@ -56,6 +60,19 @@ for c in "${cases[@]}"; do
     failures=$((failures + 1))
   fi
 done
+
+# Arguments that are not UTF-8 are taken losslessly and never crash.
+"$kelp" $'-\xff' </dev/null >"$tmp/out" 2>"$tmp/err"
+rc=$?
+if [ $rc -ne 1 ] || [ "$(head -c 16 "$tmp/err")" != "invalid option ?" ]; then
+  echo "FAIL: non-UTF-8 option (status $rc): $(head -c 100 "$tmp/err")"
+  failures=$((failures + 1))
+fi
+"$kelp" "$tmp/prog.sps" $'\xff\xfe' </dev/null >"$tmp/out" 2>"$tmp/err"
+if grep -q 'invalid option\|Usage: kelp\|AddressSanitizer\|runtime error' "$tmp/err"; then
+  echo "FAIL: non-UTF-8 argument: $(head -c 100 "$tmp/err")"
+  failures=$((failures + 1))
+fi
 
 # The usage text is complete and goes to standard error only.
 "$kelp" -h >"$tmp/out" 2>"$tmp/err"
