@@ -10,6 +10,7 @@
 #include "core/SymbolTable.h"
 #include "core/VM.h"
 #include "core/WidenLiteral.h"
+#include "io/StandardPorts.h"
 
 namespace scheme {
 
@@ -31,20 +32,16 @@ void initRuntime()
     initOsConstants();
 }
 
-__attribute__((weak)) void makeStandardPorts(Object* input, Object* output, Object* error)
-{
-    *input = *output = *error = FalseValue;
-}
-
 VM* theVM = nullptr;
 
 void runStartup(const StartupOptions& options)
 {
-    Object input, output, error;
-    makeStandardPorts(&input, &output, &error);
+    Object input = makeStandardTextualInputPort();
+    Object output = makeStandardTextualOutputPort();
+    Object error = makeStandardTextualErrorPort();
     VM* vm = new (allocateScanned(sizeof(VM))) VM(10000, output, error, input, options.profiler);
     theVM = vm;
-    if (output != FalseValue) vm->registerActivePort(output);
+    vm->registerActivePort(output);
 
     vm->bootFromImages();
     vm->defineGlobal(internLiteral("*command-line-args*"),
@@ -58,7 +55,7 @@ void runStartup(const StartupOptions& options)
                          options.loadPath ? makeStringFromCodePoints(options.loadPath) : FalseValue);
         vm->enterR6rsMode(options.debugExpand);
     } else {
-        if (!haveFile) printUsage();  // after the boot images, as the usage says nothing ran
+        if (!haveFile) printUsage();  // only now: the boot images run in every mode
         vm->defineGlobal(internLiteral("debug-expand"), makeBoolean(options.debugExpand));
         vm->loadWithLoadPath(makeStringFromCodePoints(options.arguments[options.firstArgument]));
     }

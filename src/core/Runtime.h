@@ -36,18 +36,14 @@ struct StartupOptions {
     CodePoint** arguments = nullptr;
 };
 
-// Everything after initRuntime, in order: the standard ports, the one VM
+// Everything after initRuntime, in order: the standard textual ports (all
+// UTF-8, see io/StandardPorts.h), the one VM
 // (10000 stack words, standard output registered as an active port), boot
 // from the compiler and pattern-matcher images, *command-line-args*, the
 // mode (test file, the R6RS expander, or a plain load), flushing the active
 // ports and exit with status 0. An error escaping meanwhile ends the
 // process with status -1 (the VM's escape sites).
 [[noreturn]] void runStartup(const StartupOptions& options);
-
-// The standard textual ports, made by the port subsystem (standard input
-// and output transcoded by whether they are terminals). Until it lands the
-// weak default leaves all three FalseValue.
-void makeStandardPorts(Object* input, Object* output, Object* error);
 
 // The process's one VM, once runStartup has made it; null before.
 extern VM* theVM;
