@@ -1,12 +1,11 @@
 // The printer's view of other subsystems' objects.
-//
-// TEMPORARY placeholders remain for the kinds whose classes have not landed
-// (regexps, records, conditions); each becomes a call into the
-// owner's class when it does.
 #include "io/PrinterHooks.h"
 
 #include <string>
 
+#include "builtins/data/Condition.h"
+#include "builtins/data/Record.h"
+#include "builtins/data/Regexp.h"
 #include "core/Builtin.h"
 #include "core/SymbolTable.h"
 #include "numeric/NumberText.h"
@@ -33,9 +32,9 @@ CodePointString numberText(Object number)
 
 Object subrName(Object subr) { return builtinProcedureName(subr); }
 
-CodePointString regexpPattern(Object) { return CodePointString(); }
-Object recordTypeName(Object) { return FalseValue; }
-Object compoundConditionComponents(Object) { return EmptyList; }
+CodePointString regexpPattern(Object regexp) { return regexp.toRegexp()->pattern(); }
+Object recordTypeName(Object record) { return record.toRecord()->recordTypeDescriptor()->name(); }
+Object compoundConditionComponents(Object condition) { return condition.toCompoundCondition()->toList(); }
 CodePointString socketText(Object socket) { return socket.toSocket()->toString(); }
 
 }  // namespace scheme

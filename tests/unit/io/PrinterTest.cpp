@@ -6,8 +6,11 @@
 #include <cmath>
 #include <string>
 
+#include "builtins/data/Condition.h"
 #include "builtins/data/EqHashTable.h"
 #include "builtins/data/GenericHashTable.h"
+#include "builtins/data/Record.h"
+#include "builtins/data/Regexp.h"
 #include "core/ByteVector.h"
 #include "core/Closure.h"
 #include "core/Collector.h"
@@ -249,6 +252,31 @@ TEST(PrinterTest, Numbers)
         {"complex infinite imaginary", makeComplexNumber(makeFlonum(1.0), makeFlonum(HUGE_VAL)), "1.0+inf.0i",
          "1.0+inf.0i"},
         {"list of numbers", list({makeFlonum(1.5), makeRationalNumber(1, 2)}), "(1.5 1/2)", "(1.5 1/2)"},
+    };
+    for (const PrintCase& c : cases) {
+        EXPECT_EQ(iotest::ascii(writeToText(c.obj)), c.written) << c.name;
+        EXPECT_EQ(iotest::ascii(displayToText(c.obj)), c.displayed) << c.name;
+    }
+}
+
+TEST(PrinterTest, RecordsConditionsAndRegexps)
+{
+    auto rtd = [](const char* name) {
+        return makeRecordTypeDescriptor(sym(name), FalseValue, FalseValue, FalseValue, FalseValue, makeVector(0));
+    };
+    const Object point = makeRecord(rtd("point"), nullptr, 0);
+    const Object conditions[] = {makeRecord(rtd("&who"), nullptr, 0), makeRecord(rtd("&message"), nullptr, 0)};
+    const PrintCase cases[] = {
+        {"record", point, "#<record point >", "#<record point >"},
+        {"record with escaped type name", makeRecord(rtd("a b"), nullptr, 0), "#<record a\\x20;b >",
+         "#<record a\\x20;b >"},
+        {"compound condition", makeCompoundCondition(2, conditions),
+         "#<compound-condition #<record &who > #<record &message > >",
+         "#<compound-condition #<record &who > #<record &message > >"},
+        {"rtd", rtd("t"), "#<record-type-descriptor>", "#<record-type-descriptor>"},
+        {"rcd", makeRecordConstructorDescriptor(nullptr, rtd("t"), FalseValue, FalseValue),
+         "#<record-constructor-descriptor>", "#<record-constructor-descriptor>"},
+        {"regexp", makeRegexp(iotest::text("ab+c")), "#/ab+c/", "#/ab+c/"},
     };
     for (const PrintCase& c : cases) {
         EXPECT_EQ(iotest::ascii(writeToText(c.obj)), c.written) << c.name;
