@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include <gc/gc.h>
+#include <gc/gc_allocator.h>
+
 #include "core/HeapObjects.h"
 #include "core/SymbolTable.h"
 #include "core/WidenLiteral.h"
@@ -42,4 +48,21 @@ TEST(SymbolTable, WellKnownSymbols)
     }
     EXPECT_EQ(internSymbol(CodePointString::fromCString("top level")), TopLevelSymbol);
     EXPECT_EQ(internSymbol(CodePointString::fromCString("none")), NoneSymbol);
+}
+
+TEST(SymbolTable, SurvivesForcedCollection)
+{
+    const int n = 10000;
+    std::vector<Object, gc_allocator<Object>> symbols;
+    for (int i = 0; i < n; ++i) {
+        CodePointString name = CodePointString::fromCString(("gc-symbol-" + std::to_string(i)).c_str());
+        symbols.push_back(internSymbol(name));  // the table keeps a private copy of the name
+    }
+    GC_gcollect();
+    GC_gcollect();
+    for (int i = 0; i < n; ++i) {
+        CodePointString name = CodePointString::fromCString(("gc-symbol-" + std::to_string(i)).c_str());
+        ASSERT_EQ(lookupSymbol(name.data()), symbols[i]) << i;
+        EXPECT_EQ(CodePointString(symbols[i].toSymbol()->name()), name);
+    }
 }
