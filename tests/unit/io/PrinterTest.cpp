@@ -11,7 +11,9 @@
 #include "builtins/data/GenericHashTable.h"
 #include "builtins/data/Record.h"
 #include "builtins/data/Regexp.h"
+#include "compiler/CodeBuilder.h"
 #include "core/ByteVector.h"
+#include "core/Callable.h"
 #include "core/Closure.h"
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
@@ -282,6 +284,55 @@ TEST(PrinterTest, RecordsConditionsAndRegexps)
         EXPECT_EQ(iotest::ascii(writeToText(c.obj)), c.written) << c.name;
         EXPECT_EQ(iotest::ascii(displayToText(c.obj)), c.displayed) << c.name;
     }
+}
+
+class NullCallable : public Callable {
+public:
+    Object call(VM*, int, Object*) override { return UnspecifiedValue; }
+};
+
+// A bare binary input/output port to wrap as kinds 139 and 143.
+class BareBinaryInputOutputPort : public BinaryInputOutputPort {
+public:
+    bool hasPortPosition() override { return false; }
+    bool hasSetPortPosition() override { return false; }
+    Object position() override { return UnspecifiedValue; }
+    int close() override { return 0; }
+    bool isClosed() override { return false; }
+    bool setPosition(int64_t) override { return false; }
+    CodePointString toString() override { return iotest::text("<bare>"); }
+    bool hasInvalidHandle() override { return false; }
+    int pseudoClose() override { return 0; }
+    File* getFile() override { return nullptr; }
+    CodePointString lastErrorMessage() override { return CodePointString(); }
+    int getU8() override { return -1; }
+    int lookaheadU8() override { return -1; }
+    int64_t readBytes(uint8_t*, int64_t, bool&) override { return 0; }
+    int64_t readSome(uint8_t**, bool&) override { return 0; }
+    int64_t readAll(uint8_t**, bool&) override { return 0; }
+    int putU8(uint8_t) override { return 1; }
+    int64_t putBytes(const uint8_t*, int64_t n) override { return n; }
+    int64_t putByteVector(ByteVector*, int64_t) override { return 0; }
+    int64_t putByteVectorRange(ByteVector*, int64_t, int64_t) override { return 0; }
+    void flush() override {}
+};
+
+TEST(PrinterTest, InputOutputPortsCallablesAndCodeBuilders)
+{
+    auto* binary = new BareBinaryInputOutputPort();
+    const PrintCase cases[] = {
+        {"binary input/output port", wrapBinaryInputOutputPort(binary), "<bare>", "<bare>"},
+        {"textual input/output port", makeTranscodedTextualInputOutputPort(binary, makeUtf8Transcoder()),
+         "<transcoded-textual-input/output-port <bare>>", "<transcoded-textual-input/output-port <bare>>"},
+        {"callable", wrapCallable(new NullCallable()), "callable", "callable"},
+    };
+    for (const PrintCase& c : cases) {
+        EXPECT_EQ(iotest::ascii(writeToText(c.obj)), c.written) << c.name;
+        EXPECT_EQ(iotest::ascii(displayToText(c.obj)), c.displayed) << c.name;
+    }
+    const std::string builder = iotest::ascii(writeToText(makeCodeBuilder()));
+    EXPECT_EQ(builder.rfind("<code-builder ", 0), 0u) << builder;
+    EXPECT_EQ(builder.back(), '>');
 }
 
 // Closures print their cell address reduced to a fixnum.
