@@ -251,6 +251,10 @@ CodePointString BufferedFileBinaryInputOutputPort::lastErrorMessage() { return f
 
 int BufferedFileBinaryInputOutputPort::getU8()
 {
+    if (index_ < size_) {
+        position_++;
+        return buffer_[index_++];
+    }
     uint8_t b;
     bool failed = false;
     if (take(&b, 1, failed) != 1) {

@@ -251,6 +251,11 @@ int64_t BufferedFileBinaryInputPort::take(uint8_t* dst, int64_t k, bool& isError
 
 int BufferedFileBinaryInputPort::getU8()
 {
+    // The common case, one byte already buffered, without the general copy.
+    if (index_ < size_) {
+        position_++;
+        return buffer_[index_++];
+    }
     uint8_t b;
     bool failed = false;
     if (take(&b, 1, failed) != 1) {
@@ -263,6 +268,7 @@ int BufferedFileBinaryInputPort::getU8()
 
 int BufferedFileBinaryInputPort::lookaheadU8()
 {
+    if (index_ < size_) return buffer_[index_];
     uint8_t b;
     bool failed = false;
     if (take(&b, 1, failed) != 1) {

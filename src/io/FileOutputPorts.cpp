@@ -200,7 +200,17 @@ int BufferedFileBinaryOutputPort::pseudoClose()
 }
 CodePointString BufferedFileBinaryOutputPort::lastErrorMessage() { return file_->lastErrorMessage(); }
 
-int BufferedFileBinaryOutputPort::putU8(uint8_t v) { return static_cast<int>(putBytes(&v, 1)); }
+int BufferedFileBinaryOutputPort::putU8(uint8_t v)
+{
+    // The common case, room in the buffer, without the general copy; both
+    // forms write out only when a byte arrives at a full buffer.
+    if (index_ < FilePortBufferSize) {
+        buffer_[index_++] = v;
+        position_++;
+        return 1;
+    }
+    return static_cast<int>(putBytes(&v, 1));
+}
 
 int64_t BufferedFileBinaryOutputPort::putBytes(const uint8_t* data, int64_t count)
 {

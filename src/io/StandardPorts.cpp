@@ -18,6 +18,8 @@ Object standardErrorObject = FalseValue;
 
 Transcoder* makeStandardPortTranscoder() { return new Transcoder(new UTF8Codec(), EolLf, IgnoreErrorMode); }
 
+Transcoder* makeUtf16Transcoder() { return new Transcoder(new UTF16Codec(1), EolLf, IgnoreErrorMode); }
+
 Object makeStandardTextualInputPort()
 {
     return makeTranscodedTextualInputPort(new StandardInputPort(), makeStandardPortTranscoder());

@@ -18,6 +18,11 @@ class Transcoder;
 // A new transcoder over a new UTF-8 codec, style lf, mode ignore, for each
 // standard port made at start-up.
 Transcoder* makeStandardPortTranscoder();
+// A new transcoder over a new UTF-16 codec with the byte order fixed to
+// little-endian (no byte-order mark read or written), style lf, mode
+// ignore. No standard port uses it here; it is kept for programs that ask
+// for that encoding by name.
+Transcoder* makeUtf16Transcoder();
 
 // New textual ports (kinds 43, 55, 55) over new standard binary ports,
 // for the VM's current ports at start-up.
