@@ -20,8 +20,8 @@ class Transcoder;
 Transcoder* makeStandardPortTranscoder();
 // A new transcoder over a new UTF-16 codec with the byte order fixed to
 // little-endian (no byte-order mark read or written), style lf, mode
-// ignore. No standard port uses it here; it is kept for programs that ask
-// for that encoding by name.
+// ignore. The standard ports do not use it: on this platform all three
+// speak UTF-8, terminals included.
 Transcoder* makeUtf16Transcoder();
 
 // New textual ports (kinds 43, 55, 55) over new standard binary ports,
