@@ -6,6 +6,7 @@
 #include "core/Lists.h"
 #include "core/Raise.h"
 #include "numeric/NumberText.h"
+#include "reader/Reader.h"
 
 namespace scheme {
 
@@ -128,6 +129,28 @@ Object stringSplitEx(VM* vm, int argc, Object* argv)
     CodePointStringVector parts;
     textOf(argv[0]).split(argv[1].toChar(), parts);
     return splitPartsToList(parts, 0);
+}
+
+Object stringToNumberEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "string->number";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 1, 2));
+    KELP_CHECK(checkString(vm, who, argv[0]));
+    int radix = 10;
+    if (argc == 2) {
+        KELP_CHECK(checkFixnum(vm, who, argv[1]));
+        const int64_t r = argv[1].toFixnum();
+        if (r != 2 && r != 8 && r != 10 && r != 16) {
+            return raiseAssertionViolation(vm, who, "radix should be 2, 8, 10 ro 16", makeList1(argv[1]));
+        }
+        radix = static_cast<int>(r);
+    }
+    NumberStatus status = NumberStatus::Ok;
+    const Object n = stringToNumberOrFalse(textOf(argv[0]), radix, &status);
+    if (status == NumberStatus::TooLarge) {
+        return raiseImplementationRestriction(vm, who, "number too large to represent exactly", makeList1(argv[0]));
+    }
+    return n;
 }
 
 Object numberToStringEx(VM* vm, int argc, Object* argv)

@@ -85,6 +85,14 @@ TEST_F(TextBuiltins, Values)
     EXPECT_EQ(text(call(numberToStringEx, {fx(10), fx(2)})), "1010");
     EXPECT_EQ(text(call(numberToStringEx, {fx(255), fx(16), fx(5)})), "ff");
 
+    EXPECT_EQ(call(stringToNumberEx, {str("ff"), fx(16)}), fx(255));
+    EXPECT_EQ(call(stringToNumberEx, {str("#xff")}), fx(255));
+    EXPECT_EQ(call(stringToNumberEx, {str("abc")}), FalseValue);
+    EXPECT_EQ(call(stringToNumberEx, {str("12abc")}), FalseValue);
+    EXPECT_EQ(call(stringToNumberEx, {str("")}), FalseValue);
+    EXPECT_TRUE(call(stringToNumberEx, {str("1e3")}).isFlonum());
+    EXPECT_TRUE(call(stringToNumberEx, {str("#e1.5")}).isRationalNumber());
+
     Object pieces = call(stringSplitEx, {str("a,b,,c,"), ch(',')});
     ASSERT_EQ(listLength(pieces), 5);
     EXPECT_EQ(text(pieces.cdr().cdr().car()), "");
@@ -149,6 +157,7 @@ TEST_F(TextBuiltins, Errors)
         {numberToStringEx, {makeFlonum(1.5), fx(2)}, "number->string", "radix should be 10 for flonum"},
         {numberToStringEx, {fx(10), fx(3)}, "number->string", "radix should be 2, 8, 10 ro 16"},
         {numberToStringEx, {sym("a")}, "number->string", "number required, but got "},
+        {stringToNumberEx, {str("12"), fx(7)}, "string->number", "radix should be 2, 8, 10 ro 16"},
         {gensymEx, {fx(1), fx(2)}, "gen-sym", "wrong number of arguments (required between 0 and 1, got 2)"},
         {symbolToStringEx, {fx(1)}, "symbol->string", "symbol required, but got 1"},
     };
