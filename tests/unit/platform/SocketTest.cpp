@@ -8,6 +8,10 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <fcntl.h>
+#include <vector>
+
+#include <gc/gc.h>
 
 #include "platform/Socket.h"
 
@@ -177,6 +181,37 @@ TEST(Socket, OperationsOnClosedSocketFail)
     EXPECT_EQ(s.accept(), nullptr);
     EXPECT_EQ(s.close(), -1);
     EXPECT_EQ(s.shutdown(1), -1);
+}
+
+}  // namespace
+}  // namespace scheme
+
+namespace scheme {
+namespace {
+
+// Sockets nobody references any more; their descriptors are returned.
+__attribute__((noinline)) std::vector<int> abandonSockets(int n)
+{
+    std::vector<int> fds;
+    for (int i = 0; i < n; i++) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        new Socket(fd, Socket::Client, "x:1");
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+TEST(Socket, CollectedSocketClosesItsDescriptor)
+{
+    const std::vector<int> fds = abandonSockets(20);
+    for (int i = 0; i < 3; i++) {
+        GC_gcollect();
+        GC_invoke_finalizers();
+    }
+    int closed = 0;
+    for (int fd : fds) closed += fcntl(fd, F_GETFD) == -1 ? 1 : 0;
+    // The collector is conservative: a stray word may keep one or two alive.
+    EXPECT_GE(closed, 15);
 }
 
 }  // namespace
