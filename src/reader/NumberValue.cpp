@@ -187,6 +187,18 @@ NumberStatus evaluateReal(const RealSyntax& r, int radix, int exactness, RealVal
 
 NumberStatus evaluateNumber(const NumberSyntax& syntax, Object* out)
 {
+    // Most numbers in source text are short integers: no GMP for them.
+    const RealSyntax& r = syntax.real;
+    if (syntax.form == NumberSyntax::Real && r.kind == RealSyntax::Integer && r.digits.count <= 15 &&
+        syntax.exactness != 'i') {
+        int64_t v = 0;
+        for (size_t i = 0; i < r.digits.count; ++i) {
+            const CodePoint c = r.digits.begin[i];
+            v = v * syntax.radix + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        }
+        *out = makeIntegerFromInt64(r.sign < 0 ? -v : v);
+        return NumberStatus::Ok;
+    }
     RealValue a, b;
     NumberStatus status = NumberStatus::Ok;
     if (syntax.hasRealPart) {

@@ -1,0 +1,64 @@
+// libFuzzer target: the datum reader over arbitrary text and the number
+// reader over arbitrary number texts.
+//
+// The first byte chooses the mode; the rest is decoded as UTF-8 where it is
+// valid and taken byte by byte (as code points 0-255) where it is not, so
+// every code point below U+0100 and every well-formed sequence is reachable.
+//   mode 0-1: read data until the end or an error (at most 64 data)
+//   mode 2:   string->number in each radix
+//   mode 3:   read data from text made of 32-bit units (any code point,
+//             surrogates and values above U+10FFFF included)
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/CodePointString.h"
+#include "core/Runtime.h"
+#include "io/Port.h"
+#include "io/PortMakers.h"
+#include "reader/Reader.h"
+
+using namespace scheme;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    initRuntime();
+    return 0;
+}
+
+static void readAll(const CodePointString& text)
+{
+    TextualInputPort* port = makeStringInputPort(text).toTextualInputPort();
+    for (int i = 0; i < 64; ++i) {
+        bool error = false;
+        const Object d = readDatum(port, &error);
+        if (error || d == EofObject) break;
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;
+    const int mode = data[0] % 4;
+    ++data;
+    --size;
+    if (mode == 3) {
+        CodePointString text;
+        for (size_t i = 0; i + 4 <= size; i += 4) {
+            int32_t unit;
+            std::memcpy(&unit, data + i, 4);
+            text.push_back(unit == -1 ? 0xFFFD : unit);
+        }
+        readAll(text);
+        return 0;
+    }
+    const CodePointString text = CodePointString::fromCharBuffer(reinterpret_cast<const char*>(data), size);
+    if (mode == 2) {
+        for (int radix : {2, 8, 10, 16}) stringToNumberOrFalse(text, radix);
+        bool flag = false;
+        readNumberFromString(text, &flag);
+    } else {
+        readAll(text);
+    }
+    return 0;
+}
