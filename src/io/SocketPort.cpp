@@ -17,6 +17,7 @@ namespace scheme {
 namespace {
 
 constexpr int64_t ReceiveChunk = 1024;
+constexpr int64_t DatagramLimit = 65536;
 
 uint8_t* allocateBytes(int64_t n) { return static_cast<uint8_t*>(GC_malloc_atomic(static_cast<size_t>(n > 0 ? n : 1))); }
 
@@ -105,18 +106,22 @@ int64_t SocketBinaryInputOutputPort::readBytes(uint8_t* buf, int64_t count, bool
 int64_t SocketBinaryInputOutputPort::readSome(uint8_t** buf, bool& isErrorOccured)
 {
     // One receive: a request/response peer must not be waited on until it
-    // closes.
-    uint8_t* data = allocateBytes(ReceiveChunk + 1);
-    *buf = data;
+    // closes. The receive buffer holds the largest datagram, so none is cut
+    // short; only what came is kept.
+    uint8_t incoming[DatagramLimit];
+    int64_t n = 0;
+    int flags = 0;
     if (held_ != -1) {
-        data[0] = static_cast<uint8_t>(held_);
+        incoming[n++] = static_cast<uint8_t>(held_);
         held_ = -1;
-        // Whatever else has already arrived, without waiting for more.
-        const int64_t more = socket_->receive(data + 1, ReceiveChunk, MSG_DONTWAIT);
-        return 1 + (more > 0 ? more : 0);
+        flags = MSG_DONTWAIT;  // whatever else has arrived, without waiting for more
     }
-    const int64_t n = socket_->receive(data, ReceiveChunk, 0);
-    if (n < 0) escapeWithSocketError(IoErrorRead);
+    const int64_t r = socket_->receive(incoming + n, DatagramLimit - n, flags);
+    if (r < 0 && flags == 0) escapeWithSocketError(IoErrorRead);
+    if (r > 0) n += r;
+    uint8_t* data = allocateBytes(n);
+    if (n > 0) memcpy(data, incoming, static_cast<size_t>(n));
+    *buf = data;
     return n;
 }
 

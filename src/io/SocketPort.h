@@ -5,8 +5,9 @@
 // with the system's text; callers arm the port-error site first.
 //
 // readBytes and readSome do one receive each, so request/response
-// protocols never wait for more than the peer has sent; readAll reads until
-// the peer closes. A zero-length receive is never issued (it could discard
+// protocols never wait for more than the peer has sent (readSome receives
+// into room for the largest datagram, so none is cut short); readAll reads
+// until the peer closes. A zero-length receive is never issued (it could discard
 // a datagram). The port does not own its Socket: several ports and the
 // socket builtins may share one, and collecting the port leaves it open.
 #ifndef SCHEME_IO_SOCKETPORT_H

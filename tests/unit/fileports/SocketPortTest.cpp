@@ -142,5 +142,29 @@ TEST(SocketPort, PrintedFormAndPseudoClose)
     c.server->close();
 }
 
+TEST(SocketPort, DatagramsArriveWhole)
+{
+    bool error = false;
+    const char* message = nullptr;
+    Socket* server = createServerSocket("0", AF_INET, SOCK_DGRAM, 0, error, message, "127.0.0.1");
+    ASSERT_NE(server, nullptr) << message;
+    const std::string port = std::to_string(server->localPort());
+    Socket* client = createClientSocket("127.0.0.1", port.c_str(), AF_INET, SOCK_DGRAM, 0, 0, error, message);
+    ASSERT_NE(client, nullptr) << message;
+    struct timeval t = {5, 0};
+    setsockopt(server->handle(), SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    SocketBinaryInputOutputPort p(server);
+    const std::string big = patterned(3000);
+    ASSERT_EQ(client->send(big.data(), 3000, 0), 3000);
+    ASSERT_EQ(client->send("second", 6, 0), 6);
+    uint8_t* data = nullptr;
+    bool failed = false;
+    EXPECT_EQ(p.readSome(&data, failed), 3000);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 3000), big);
+    EXPECT_EQ(p.readSome(&data, failed), 6);
+    client->close();
+    p.close();
+}
+
 }  // namespace
 }  // namespace scheme
