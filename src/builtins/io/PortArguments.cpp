@@ -1,0 +1,94 @@
+#include "builtins/io/PortArguments.h"
+
+#include "core/HeapObjects.h"
+#include "core/Raise.h"
+
+namespace scheme {
+
+TextualInputPort* asTextualInputPort(Object o)
+{
+    if (o.isTextualInputPort()) return o.toTextualInputPort();
+    if (o.isTextualInputOutputPort()) return o.toTextualInputOutputPort();
+    return nullptr;
+}
+
+TextualOutputPort* asTextualOutputPort(Object o)
+{
+    if (o.isTextualOutputPort()) return o.toTextualOutputPort();
+    if (o.isTextualInputOutputPort()) return o.toTextualInputOutputPort();
+    return nullptr;
+}
+
+BinaryInputPort* asBinaryInputPort(Object o)
+{
+    if (o.isBinaryInputPort()) return o.toBinaryInputPort();
+    if (o.isBinaryInputOutputPort()) return o.toBinaryInputOutputPort();
+    return nullptr;
+}
+
+BinaryOutputPort* asBinaryOutputPort(Object o)
+{
+    if (o.isBinaryOutputPort()) return o.toBinaryOutputPort();
+    if (o.isBinaryInputOutputPort()) return o.toBinaryInputOutputPort();
+    return nullptr;
+}
+
+Port* asPort(Object o)
+{
+    if (o.isTextualInputPort()) return o.toTextualInputPort();
+    if (o.isTextualOutputPort()) return o.toTextualOutputPort();
+    if (o.isTextualInputOutputPort()) return static_cast<TextualOutputPort*>(o.toTextualInputOutputPort());
+    if (o.isBinaryInputPort()) return o.toBinaryInputPort();
+    if (o.isBinaryOutputPort()) return o.toBinaryOutputPort();
+    if (o.isBinaryInputOutputPort()) return static_cast<BinaryInputPort*>(o.toBinaryInputOutputPort());
+    return nullptr;
+}
+
+bool checkNotClosed(VM* vm, const char* who, Object portObject, Port* port)
+{
+    if (!port->isClosed()) return true;
+    raiseIoPortClosed(vm, portObject, makeStringFromCString(who));
+    return false;
+}
+
+namespace {
+
+template <class P>
+P* portArgument(VM* vm, const char* who, const char* expected, Object o, Closed closed, P* port)
+{
+    if (!port) {
+        raiseWrongArgumentType(vm, who, expected, o, EmptyList);
+        return nullptr;
+    }
+    if (closed == Closed::Test && !checkNotClosed(vm, who, o, port)) return nullptr;
+    return port;
+}
+
+}  // namespace
+
+TextualInputPort* textualInputPortArgument(VM* vm, const char* who, Object o, Closed closed)
+{
+    return portArgument(vm, who, "textual-input-port", o, closed, asTextualInputPort(o));
+}
+
+TextualOutputPort* textualOutputPortArgument(VM* vm, const char* who, Object o, Closed closed)
+{
+    return portArgument(vm, who, "textual-output-port", o, closed, asTextualOutputPort(o));
+}
+
+BinaryInputPort* binaryInputPortArgument(VM* vm, const char* who, Object o, Closed closed)
+{
+    return portArgument(vm, who, "binary-input-port", o, closed, asBinaryInputPort(o));
+}
+
+BinaryOutputPort* binaryOutputPortArgument(VM* vm, const char* who, Object o, Closed closed)
+{
+    return portArgument(vm, who, "binary-output-port", o, closed, asBinaryOutputPort(o));
+}
+
+bool checkExactInteger(VM* vm, const char* who, Object o)
+{
+    return checkType(vm, who, "exact integer", o, o.isFixnum() || o.isBignum());
+}
+
+}  // namespace scheme

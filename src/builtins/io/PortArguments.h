@@ -1,0 +1,38 @@
+// The port argument rule every port builtin follows: the kind check (with
+// the expected-type text) and, where the builtin asks for it, the closed
+// test ("port is closed", an &i/o-port condition). Each check answers the
+// port part the builtin needs, or null after raising.
+//
+// Kinds accepted: textual input 43 and 143 (its input part), textual output
+// 55 and 143, binary input 59 and 139, binary output 63 and 139 (its output
+// part).
+#ifndef SCHEME_BUILTINS_IO_PORTARGUMENTS_H
+#define SCHEME_BUILTINS_IO_PORTARGUMENTS_H
+
+#include "core/Object.h"
+#include "io/Port.h"
+
+namespace scheme {
+
+enum class Closed { Ignore, Test };
+
+TextualInputPort* asTextualInputPort(Object o);
+TextualOutputPort* asTextualOutputPort(Object o);
+BinaryInputPort* asBinaryInputPort(Object o);
+BinaryOutputPort* asBinaryOutputPort(Object o);
+Port* asPort(Object o);  // any of the six kinds
+
+TextualInputPort* textualInputPortArgument(VM* vm, const char* who, Object o, Closed closed);
+TextualOutputPort* textualOutputPortArgument(VM* vm, const char* who, Object o, Closed closed);
+BinaryInputPort* binaryInputPortArgument(VM* vm, const char* who, Object o, Closed closed);
+BinaryOutputPort* binaryOutputPortArgument(VM* vm, const char* who, Object o, Closed closed);
+
+// The closed test alone, for a port already known to be of the right kind.
+bool checkNotClosed(VM* vm, const char* who, Object portObject, Port* port);
+
+// An exact integer argument (a fixnum or a bignum), "exact integer".
+bool checkExactInteger(VM* vm, const char* who, Object o);
+
+}  // namespace scheme
+
+#endif  // SCHEME_BUILTINS_IO_PORTARGUMENTS_H

@@ -1,0 +1,305 @@
+// Reading and writing text and data, port tests, the current ports,
+// flushing and closing.
+//
+// Every builtin whose port operation can fail arms a port-error site first;
+// an error inside the codec, a buffered file port or a socket port lands
+// there and is raised with the port the builtin names.
+#include "builtins/io/PortArguments.h"
+#include "core/Builtin.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
+#include "core/Raise.h"
+#include "core/SymbolTable.h"
+#include "core/VM.h"
+#include "io/PortMakers.h"
+#include "io/Transcoder.h"
+#include "numeric/Number.h"
+
+namespace scheme {
+
+namespace {
+
+// The output port of write and sys-display: the second argument, or the
+// current output port (closed test only).
+TextualOutputPort* outputArgument(VM* vm, const char* who, int argc, Object* argv, Object& portObject)
+{
+    portObject = argc == 2 ? argv[1] : vm->currentOutputPort();
+    if (argc == 2) return textualOutputPortArgument(vm, who, portObject, Closed::Test);
+    TextualOutputPort* port = asTextualOutputPort(portObject);
+    return checkNotClosed(vm, who, portObject, port) ? port : nullptr;
+}
+
+TextualInputPort* inputArgument(VM* vm, const char* who, int argc, Object* argv, Object& portObject)
+{
+    portObject = argc == 1 ? argv[0] : vm->currentInputPort();
+    if (argc == 1) return textualInputPortArgument(vm, who, portObject, Closed::Test);
+    TextualInputPort* port = asTextualInputPort(portObject);
+    return checkNotClosed(vm, who, portObject, port) ? port : nullptr;
+}
+
+Object charOrEof(CodePoint c) { return c == -1 ? EofObject : Object::makeChar(c); }
+
+}  // namespace
+
+Object writeEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "write";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 1, 2));
+    Object portObject;
+    TextualOutputPort* port = outputArgument(vm, who, argc, argv, portObject);
+    if (!port) return UnspecifiedValue;
+    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
+    port->write(argv[0], false);
+    site.disarm();
+    return UnspecifiedValue;
+}
+
+Object sysDisplayEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "display";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 1, 2));
+    Object portObject;
+    TextualOutputPort* port = outputArgument(vm, who, argc, argv, portObject);
+    if (!port) return UnspecifiedValue;
+    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
+    port->display(argv[0], false);
+    port->flush();
+    site.disarm();
+    return UnspecifiedValue;
+}
+
+Object readEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "read";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 0, 1));
+    Object portObject;
+    TextualInputPort* port = inputArgument(vm, who, argc, argv, portObject);
+    if (!port) return UnspecifiedValue;
+    bool errorOccured = false;
+    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
+    const Object datum = port->getDatum(errorOccured);
+    site.disarm();
+    if (errorOccured) return raiseLexicalViolation(vm, makeStringFromCString(who), port->error(), EmptyList);
+    return datum;
+}
+
+Object readCharEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "read-char";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 0, 1));
+    Object portObject;
+    TextualInputPort* port = inputArgument(vm, who, argc, argv, portObject);
+    if (!port) return UnspecifiedValue;
+    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
+    const CodePoint c = port->getChar();
+    site.disarm();
+    return charOrEof(c);
+}
+
+Object peekCharEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "peek-char";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 0, 1));
+    Object portObject;
+    TextualInputPort* port = inputArgument(vm, who, argc, argv, portObject);
+    if (!port) return UnspecifiedValue;
+    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
+    const CodePoint c = port->lookaheadChar();
+    site.disarm();
+    return charOrEof(c);
+}
+
+Object portEofPEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "port-eof?";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    const Object o = argv[0];
+    BinaryInputPort* binary = asBinaryInputPort(o);
+    TextualInputPort* textual = asTextualInputPort(o);
+    if (!binary && !textual) return raiseWrongArgumentType(vm, who, "port", o, makeList1(o));
+    Port* port = binary ? static_cast<Port*>(binary) : static_cast<Port*>(textual);
+    KELP_CHECK(checkNotClosed(vm, who, o, port));
+    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, o, who); }
+    const bool atEnd = binary ? binary->lookaheadU8() == -1 : textual->lookaheadChar() == -1;
+    site.disarm();
+    return makeBoolean(atEnd);
+}
+
+Object getStringNBangEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "get-string-n!";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 4));
+    TextualInputPort* port = textualInputPortArgument(vm, who, argv[0], Closed::Test);
+    if (!port) return UnspecifiedValue;
+    KELP_CHECK(checkString(vm, who, argv[1]));
+    KELP_CHECK(checkExactInteger(vm, who, argv[2]));
+    KELP_CHECK(checkExactInteger(vm, who, argv[3]));
+    if (!numberFitsUint32(argv[2])) return raiseAssertionViolation(vm, who, "start value out of range", makeList1(argv[2]));
+    if (!numberFitsUint32(argv[3])) return raiseAssertionViolation(vm, who, "count value out of range", makeList1(argv[3]));
+    const uint64_t start = numberToUint32(argv[2]);
+    const uint64_t count = numberToUint32(argv[3]);
+    CodePointString& target = argv[1].toString()->data();
+    if (start + count > target.size()) {
+        return raiseAssertionViolation(vm, who, "string must be a string with at least start + count elements.",
+                                       makeList2(argv[2], argv[3]));
+    }
+    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, argv[0], who); }
+    const CodePointString text = port->getString(static_cast<int>(count));
+    site.disarm();
+    if (text.empty()) return EofObject;
+    for (size_t i = 0; i < text.size(); i++) target[start + i] = text[i];
+    return Object::makeFixnum(static_cast<int64_t>(text.size()));
+}
+
+Object eofObjectPEx(VM* vm, int argc, Object* argv)
+{
+    KELP_CHECK(checkArgumentCount(vm, "eof-object?", argc, 1));
+    return makeBoolean(argv[0] == EofObject);
+}
+
+Object eofObjectEx(VM*, int, Object*) { return EofObject; }
+
+#define KELP_PORT_PREDICATE(fn, who, test)                \
+    Object fn(VM* vm, int argc, Object* argv)             \
+    {                                                     \
+        KELP_CHECK(checkArgumentCount(vm, who, argc, 1)); \
+        const Object o = argv[0];                         \
+        return makeBoolean(test);                         \
+    }
+
+KELP_PORT_PREDICATE(portPEx, "port?", asPort(o) != nullptr)
+KELP_PORT_PREDICATE(textualPortPEx, "textual-port?",
+                    o.isTextualInputPort() || o.isTextualOutputPort() || o.isTextualInputOutputPort())
+KELP_PORT_PREDICATE(binaryPortPEx, "binary-port?",
+                    o.isBinaryInputPort() || o.isBinaryOutputPort() || o.isBinaryInputOutputPort())
+KELP_PORT_PREDICATE(inputPortPEx, "input-port?",
+                    o.isTextualInputPort() || o.isBinaryInputPort() || o.isBinaryInputOutputPort() ||
+                        o.isTextualInputOutputPort())
+KELP_PORT_PREDICATE(outputPortPEx, "output-port?",
+                    o.isTextualOutputPort() || o.isBinaryOutputPort() || o.isBinaryInputOutputPort() ||
+                        o.isTextualInputOutputPort())
+
+#undef KELP_PORT_PREDICATE
+
+Object portTranscoderEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "port-transcoder";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    const Object o = argv[0];
+    if (!asPort(o)) return raiseWrongArgumentType(vm, who, "port", o, EmptyList);
+    Transcoder* t = nullptr;
+    if (o.isTextualInputPort()) t = o.toTextualInputPort()->transcoder();
+    if (o.isTextualOutputPort()) t = o.toTextualOutputPort()->transcoder();
+    return t ? wrapTranscoder(t) : FalseValue;
+}
+
+Object outputPortBufferModeEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "output-port-buffer-mode";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    const Object o = argv[0];
+    OutputPort* port = nullptr;
+    if (TextualOutputPort* t = asTextualOutputPort(o)) port = t;
+    if (BinaryOutputPort* b = asBinaryOutputPort(o)) port = b;
+    if (!port) return raiseWrongArgumentType(vm, who, "output-port", o, EmptyList);
+    switch (port->bufferMode()) {
+    case 2:
+        return BlockSymbol;
+    case 1:
+        return LineSymbol;
+    default:
+        return NoneSymbol;
+    }
+}
+
+Object bufferModePEx(VM* vm, int argc, Object* argv)
+{
+    KELP_CHECK(checkArgumentCount(vm, "buffer-mode?", argc, 1));
+    KELP_CHECK(checkSymbol(vm, "buffer-mode?", argv[0]));
+    const Object s = argv[0];
+    return makeBoolean(s == NoneSymbol || s == LineSymbol || s == BlockSymbol);
+}
+
+Object currentOutputPortEx(VM* vm, int argc, Object*)
+{
+    KELP_CHECK(checkArgumentCount(vm, "current-output-port", argc, 0));
+    return vm->currentOutputPort();
+}
+
+Object currentInputPortEx(VM* vm, int argc, Object*)
+{
+    KELP_CHECK(checkArgumentCount(vm, "current-input-port", argc, 0));
+    return vm->currentInputPort();
+}
+
+Object setCurrentOutputPortBangEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "set-current-output-port!";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkType(vm, who, "textual-output-port", argv[0], argv[0].isTextualOutputPort()));
+    vm->setCurrentOutputPort(argv[0]);
+    return UnspecifiedValue;
+}
+
+Object setCurrentInputPortBangEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "set-current-input-port!";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkType(vm, who, "textual-input-port", argv[0], argv[0].isTextualInputPort()));
+    vm->setCurrentInputPort(argv[0]);
+    return UnspecifiedValue;
+}
+
+Object flushOutputPortEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "flush-output-port";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    const Object o = argv[0];
+    BinaryOutputPort* binary = asBinaryOutputPort(o);
+    TextualOutputPort* textual = asTextualOutputPort(o);
+    if (!binary && !textual) return raiseAssertionViolation(vm, who, "output-port required", makeList1(o));
+    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, o, who); }
+    if (binary) {
+        binary->flush();
+    } else {
+        textual->flush();
+    }
+    site.disarm();
+    return UnspecifiedValue;
+}
+
+Object closeInputPortEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "close-input-port";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    const Object o = argv[0];
+    if (o.isTextualInputPort()) {
+        o.toTextualInputPort()->close();
+    } else if (o.isBinaryInputPort()) {
+        o.toBinaryInputPort()->close();
+    } else {
+        return raiseAssertionViolation(vm, who, "input port required", makeList1(o));
+    }
+    return UnspecifiedValue;
+}
+
+Object closeOutputPortEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "close-output-port";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    const Object o = argv[0];
+    if (!o.isTextualOutputPort() && !o.isBinaryOutputPort()) {
+        return raiseAssertionViolation(vm, who, "output port required", makeList1(o));
+    }
+    // Closing writes out what is buffered, which can fail.
+    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, o, who); }
+    if (o.isTextualOutputPort()) {
+        o.toTextualOutputPort()->close();
+    } else {
+        o.toBinaryOutputPort()->close();
+    }
+    site.disarm();
+    return UnspecifiedValue;
+}
+
+}  // namespace scheme
