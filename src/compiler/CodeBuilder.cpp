@@ -102,7 +102,7 @@ void CodeBuilder::startPacket(int type, Object w, Object a, Object b)
 
 void CodeBuilder::putInstruction0(Object w)
 {
-    if (w == insn(Op::PUSH) && type_ >= 1 && type_ <= 3) {
+    if (w == insn(Op::PUSH) && type_ >= 1) {
         Object fused = pushFusion(word_);
         if (fused != Object()) {
             word_ = fused;
@@ -114,7 +114,7 @@ void CodeBuilder::putInstruction0(Object w)
 
 void CodeBuilder::putInstruction1(Object w, Object a)
 {
-    if (type_ >= 1 && type_ <= 3) {
+    if (type_ >= 1) {
         for (const auto& r : operandRules) {
             if (w != insn(r.arriving) || word_ != insn(r.pending)) continue;
             word_ = insn(r.fused);

@@ -12,9 +12,11 @@
 //   type 5  one extra word: an operand or a label marker (word)
 //
 // Invariants:
-// - Fusion looks at the pending packet only while it holds an instruction
-//   (types 1-3); a type-4 packet is complete and an extra word is data, so
-//   neither is ever rewritten.
+// - Fusion compares the arriving instruction with the pending word alone,
+//   whatever the packet's type (0 excepted: nothing is pending then). So an
+//   extra word keeps two instructions apart unless it is itself one of the
+//   instruction words the rules name; pass 3 never puts such an extra word.
+//   No rule names a four-word instruction, so nothing fuses into type 4.
 // - The pending packet is flushed before code is read (emit) or extended
 //   by another builder (append), so visible code never misses a word.
 // - Code only grows; emit returns a fresh list each time.

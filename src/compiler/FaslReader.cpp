@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "builtins/data/EqHashTable.h"
+#include "builtins/data/Record.h"
+#include "builtins/data/Regexp.h"
 #include "compiler/FaslFormat.h"
 #include "compiler/ObjectBuffer.h"
 #include "core/ByteVector.h"
@@ -12,7 +15,7 @@
 #include "core/Lists.h"
 #include "core/SymbolTable.h"
 #include "core/VM.h"
-#include "compiler/StandIns.h"
+#include "numeric/Number.h"
 
 namespace scheme {
 
@@ -258,14 +261,69 @@ Object FaslReader::readByteVector(uint32_t n)
 
 Object FaslReader::readHashTable(int depth)
 {
-    // TEMPORARY: the hashtable classes have not landed; refuse clearly.
-    return fail("fasl hashtables are not supported yet");
+    int64_t count;
+    if (!readCount(depth, &count)) return FalseValue;
+    Object table = makeEqHashTable();
+    HashTable* t = toHashTable(table);
+    // Each entry consumes input, so the count cannot outrun the stream.
+    for (int64_t i = 0; i < count; i++) {
+        Object key = readDatum(depth + 1);
+        Object value = readDatum(depth + 1);
+        if (error_) return FalseValue;
+        t->set(key, value);
+    }
+    return table;
 }
 
 Object FaslReader::readRecord(int depth)
 {
-    // TEMPORARY: the record classes have not landed; refuse clearly.
-    return fail("fasl records are not supported yet");
+    Object uidItem = readDatum(depth + 1);
+    if (error_) return FalseValue;
+    if (!uidItem.isFixnum() || uidItem.toFixnum() < 0 || uidItem.toFixnum() >= tableSize_)
+        return fail("fasl record uid out of range");
+    const uint32_t uid = static_cast<uint32_t>(uidItem.toFixnum());
+    if (slot(uid) != FillMarker) return fail("fasl table uid defined twice");
+    Object rtd = readDatum(depth + 1);
+    if (error_) return FalseValue;
+    // A record needs its type: record procedures and the printer read it.
+    // A descriptor global that is unbound (read as #f) is refused here.
+    if (!rtd.isRecordTypeDescriptor()) return fail("fasl record of an undefined record type");
+    int64_t count;
+    if (!readCount(depth, &count)) return FalseValue;
+    if (count != rtd.toRecordTypeDescriptor()->totalFieldCount())
+        return fail("fasl record field count does not match its type");
+    Object* values = allocateObjectArray(count ? static_cast<size_t>(count) : 1);
+    for (int64_t i = 0; i < count; i++) values[i] = FalseValue;
+    Object record = makeRecord(rtd, values, static_cast<int>(count));
+    // In the table before its fields, so a field may refer back to it.
+    setSlot(uid, record);
+    Record* r = record.toRecord();
+    for (int64_t i = 0; i < count; i++) {
+        Object x = readDatum(depth + 1);
+        if (error_) return FalseValue;
+        r->setFieldAt(static_cast<int>(i), x);
+    }
+    return record;
+}
+
+Object FaslReader::readRegexp(uint32_t n)
+{
+    // Collected in collector memory first (see readEntry).
+    size_t capacity = n < 256 ? (n ? n : 1) : 256;
+    CodePoint* units = static_cast<CodePoint*>(allocateAtomic(capacity * sizeof(CodePoint)));
+    for (uint32_t i = 0; i < n; i++) {
+        const uint32_t c = readU32();
+        if (error_) return FalseValue;
+        if (c > MaxCodePoint) return fail("fasl text holds an invalid code point");
+        if (i == capacity) {
+            CodePoint* grown = static_cast<CodePoint*>(allocateAtomic(capacity * 2 * sizeof(CodePoint)));
+            std::memcpy(grown, units, capacity * sizeof(CodePoint));
+            units = grown;
+            capacity *= 2;
+        }
+        units[i] = static_cast<CodePoint>(c);
+    }
+    return makeRegexp(CodePointString(units, n), 0);
 }
 
 Object FaslReader::readDatum(int depth)
@@ -315,9 +373,11 @@ Object FaslReader::readDatum(int depth)
         if (error_) return FalseValue;
         return readByteVector(n);
     }
-    case TagRegexp:
-        // TEMPORARY: the regexp objects have not landed; refuse clearly.
-        return fail("fasl regexps are not supported yet");
+    case TagRegexp: {
+        const uint32_t n = readU32();
+        if (error_) return FalseValue;
+        return readRegexp(n);
+    }
     case TagChar: {
         const uint32_t c = readU32();
         if (error_) return FalseValue;
@@ -365,7 +425,7 @@ Object FaslReader::readDatum(int depth)
     case TagInt64: {
         const uint64_t bits = readU64();
         if (error_) return FalseValue;
-        return faslIntegerFromInt64(static_cast<int64_t>(bits));
+        return makeIntegerFromInt64(static_cast<int64_t>(bits));
     }
     case TagFixnum0:
         return Object::makeFixnum(0);

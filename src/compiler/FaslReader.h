@@ -78,6 +78,7 @@ private:
     Object readHashTable(int depth);
     Object readVector(uint32_t n, int depth);
     Object readByteVector(uint32_t n);
+    Object readRegexp(uint32_t n);
     bool readCount(int depth, int64_t* count);
 
     Object slot(uint32_t uid) const;

@@ -5,6 +5,8 @@
 #include <gmp.h>
 
 #include "builtins/data/EqHashTable.h"
+#include "builtins/data/Record.h"
+#include "builtins/data/Regexp.h"
 #include "compiler/FaslFormat.h"
 #include "core/ByteVector.h"
 #include "core/CodePointString.h"
@@ -12,7 +14,7 @@
 #include "core/HeapObjects.h"
 #include "compiler/StandIns.h"
 #include "core/SymbolTable.h"
-#include "compiler/StandIns.h"
+#include "numeric/Number.h"
 
 namespace scheme {
 
@@ -123,14 +125,39 @@ bool FaslWriter::scan(Object object, int depth)
         leavePath(object);
         return true;
     }
-    // Records and regexps wait for their classes: refused until then.
+    if (object.isRegexp())
+        return fitsU32(object.toRegexp()->pattern().size()) ? true : refuse(object, "too long");
+    if (object.isRecordTypeDescriptor()) {
+        // The entry holds the name one byte per character.
+        Object name = object.toRecordTypeDescriptor()->name();
+        if (!name.isSymbol()) return refuse(object, "record type name is not a symbol");
+        const CodePoint* text = name.toSymbol()->name();
+        if (!allNarrow(text, codePointLength(text))) return refuse(object, "record type name is not narrow");
+        giveUid(name);
+        giveUid(object);
+        return true;
+    }
+    if (object.isRecord()) {
+        // A record met again is already complete: its parts have uids.
+        if (objectToUid_.contains(object.raw())) return true;
+        const Record* r = object.toRecord();
+        if (!enterPath(object)) return refuse(object, "cyclic data");
+        if (!scan(r->rtd(), depth + 1)) return false;
+        for (int i = 0; i < r->fieldCount(); i++)
+            if (!scan(r->fieldAt(i), depth + 1)) return false;
+        leavePath(object);
+        giveUid(object);
+        ++recordCount_;
+        return true;
+    }
     return refuse(object, "no fasl representation");
 }
 
 bool FaslWriter::put(Object object)
 {
     if (!scan(object, 0)) return false;
-    if (uidOrder_.size() >= 0x80000000u) return refuse(object, "too many shared objects");
+    // A record's uid travels as a fixnum item.
+    if (uidOrder_.size() > static_cast<size_t>(Object::FixnumMax)) return refuse(object, "too many shared objects");
     writeObjectTable();
     writeDatum(object);
     return true;
@@ -181,6 +208,9 @@ void FaslWriter::writeObjectTable()
         } else if (x.isString()) {
             const CodePointString& s = x.toString()->data();
             writeText(KindString, KindWideString, uid, s.data(), s.size());
+        } else if (x.isRecordTypeDescriptor()) {
+            const CodePoint* name = x.toRecordTypeDescriptor()->name().toSymbol()->name();
+            writeText(KindRecordTypeDescriptor, KindRecordTypeDescriptor, uid, name, codePointLength(name));
         }
     }
 }
@@ -238,9 +268,26 @@ void FaslWriter::writeDatum(Object x)
     } else if (x.isCompilerInstruction()) {
         emitU8(TagCompilerInstruction);
         emitU32(static_cast<uint32_t>(x.instructionOpcode()));
-    } else if (x.isString() || x.isSymbol()) {
+    } else if (x.isString() || x.isSymbol() || x.isRecordTypeDescriptor()) {
         emitU8(TagLookup);
         emitU32(uidOf(x));
+    } else if (x.isRecord()) {
+        if (!writtenRecords_.insert(x.raw(), 1)) {
+            emitU8(TagLookup);
+            emitU32(uidOf(x));
+            return;
+        }
+        const Record* r = x.toRecord();
+        emitU8(TagRecord);
+        writeFixnum(uidOf(x));
+        writeDatum(r->rtd());
+        writeFixnum(r->fieldCount());
+        for (int i = 0; i < r->fieldCount(); i++) writeDatum(r->fieldAt(i));
+    } else if (x.isRegexp()) {
+        const CodePointString& pattern = x.toRegexp()->pattern();
+        emitU8(TagRegexp);
+        emitU32(static_cast<uint32_t>(pattern.size()));
+        for (CodePoint c : pattern) emitU32(static_cast<uint32_t>(c));
     } else if (x.isPair()) {
         writeList(x);
     } else if (x.isVector()) {

@@ -76,10 +76,10 @@ bool isConditionalJump(int opcode)
     }
 }
 
-Object fail(FixupError* error, const char* message, size_t position)
+Object fail(FixupError* error, const char* message, Object irritant)
 {
     error->message = message;
-    error->irritants = makeList1(Object::makeFixnum(static_cast<int64_t>(position)));
+    error->irritants = makeList1(irritant);
     return FalseValue;
 }
 
@@ -105,7 +105,7 @@ Object fixupLabels(Object code, FixupError* error)
         }
         const int op = opcodeOf(w);
         const size_t count = op < 0 ? 0 : static_cast<size_t>(instructionOperandCount[op]);
-        if (j + count >= n && count > 0) return fail(error, "instruction operands missing", j);
+        if (j + count >= n && count > 0) return fail(error, "internal error: instruction operands missing", w);
         for (size_t i = 0; i <= count; i++) {
             boundary[k] = i == 0;
             out->set(k++, in->ref(j++));
@@ -123,7 +123,8 @@ Object fixupLabels(Object code, FixupError* error)
         if (li > 0) {
             const size_t p = i + li;
             word target;
-            if (!labels.find(out->ref(p).raw(), &target)) return fail(error, "label not found", p);
+            if (!labels.find(out->ref(p).raw(), &target))
+                return fail(error, "internal error: jump to a label that is never defined", out->ref(i));
             out->set(p, Object::makeFixnum(static_cast<int64_t>(target) - static_cast<int64_t>(p)));
             if (op == static_cast<int>(Op::UNFIXED_JUMP)) out->set(i, instructionWord(Op::LOCAL_JMP));
         }

@@ -1,15 +1,11 @@
-// TEMPORARY stand-ins for headers of other subsystems that have not landed
-// yet: the instruction-set names (the VM's core/Instructions.h) and the
-// number payloads and makers (numeric/Number.h). The declarations match
-// the owners' names, so switching is a change of includes; the weak
-// definitions in StandIns.cpp give way to the owners' strong ones.
-// Delete this file once both have landed.
+// TEMPORARY stand-in for the VM's instruction-set header
+// (core/Instructions.h), which has not landed yet. The declarations match
+// the owner's names, so switching is a change of includes. Delete this
+// file once it has landed.
 #ifndef SCHEME_COMPILER_STANDINS_H
 #define SCHEME_COMPILER_STANDINS_H
 
 #include <cstdint>
-
-#include <gmp.h>
 
 #include "core/Object.h"
 
@@ -34,26 +30,6 @@ inline constexpr Object compilerInstructionWord(Op op)
 {
     return Object::makeCompilerInstruction(static_cast<word>(op));
 }
-
-class Flonum {
-public:
-    double value;
-};
-
-class Bignum {
-public:
-    mpz_t value;
-};
-
-inline double flonumValue(Object f) { return f.toFlonum()->value; }
-inline mpz_srcptr bignumValue(Object b) { return b.toBignum()->value; }
-
-Object makeFlonum(double d);
-Object makeIntegerFromInt64(int64_t v);
-
-// Other stand-ins of makeIntegerFromInt64 answer fixnums only; the fasl
-// code calls this one until the numeric tower lands.
-Object faslIntegerFromInt64(int64_t v);
 
 }  // namespace scheme
 

@@ -93,7 +93,7 @@ TEST(CompilerBuiltins, ArgumentErrors)
          {"&assertion", "pass1/find-symbol-in-lvars", "lvar required, but got 1"}},
         {"fixup kind", pass4SlashFixupLabelsEx, {x}, {"&assertion", "pass4/fixup-labels", "vector required, but got 1"}},
         {"fixup missing label", pass4SlashFixupLabelsEx, {vec({insn(Op::FRAME), vec({fx(15)})})},
-         {"&assertion", "pass4/fixup-labels", "label not found"}},
+         {"&assertion", "pass4/fixup-labels", "internal error: jump to a label that is never defined"}},
         {"fasl-write swapped", faslWriteEx, {call(makeCodeBuilderEx, {}), fx(3)},
          {"&assertion", "fasl-write", "binary-output-port required, but got 3"}},
         {"fasl-read kind", faslReadEx, {fx(3)}, {"&assertion", "fasl-read", "binary-input-port required, but got 3"}},

@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
+#include "builtins/data/EqHashTable.h"
+#include "builtins/data/Record.h"
+#include "builtins/data/Regexp.h"
 #include "compiler/FaslReader.h"
 #include "compiler/FaslWriter.h"
 #include "core/ByteVector.h"
 #include "core/Closure.h"
 #include "core/Collector.h"
+#include "core/VM.h"
 #include "compiler/CodeBuilder.h"
 #include "CompilerTestSupport.h"
+#include "numeric/Number.h"
 
 namespace scheme {
 namespace {
@@ -56,9 +62,11 @@ Bytes cat(std::initializer_list<Bytes> parts)
 
 Object bignumOf(const char* decimal)
 {
-    Bignum* b = static_cast<Bignum*>(allocateScanned(sizeof(Bignum)));
-    mpz_init_set_str(b->value, decimal, 10);
-    return makeHeapCell(HeapKind::Bignum, b);
+    mpz_t z;
+    mpz_init_set_str(z, decimal, 10);
+    Object n = makeIntegerFromMpz(z);
+    mpz_clear(z);
+    return n;
 }
 
 std::string decimal(Object n)
@@ -112,8 +120,8 @@ TEST(Fasl, ByteExactSmallData)
         {"instruction", insn(Op::HALT), cat({u32(0), u32(0), {14, 79}})},
         {"compiler instruction", compilerInstructionWord(Op::VECTOR), cat({u32(0), u32(0), {15}, u32(102)})},
         {"flonum 1.5", makeFlonum(1.5), cat({u32(0), u32(0), {16, 0, 0, 0, 0, 0, 0, 0xf8, 0x3f}})},
-        {"2^40", faslIntegerFromInt64(int64_t(1) << 40), cat({u32(0), u32(0), {24}, u32(0), u32(256)})},
-        {"-2^40", faslIntegerFromInt64(-(int64_t(1) << 40)), cat({u32(0), u32(0), {24}, u32(0), u32(0xffffff00)})},
+        {"2^40", makeIntegerFromInt64(int64_t(1) << 40), cat({u32(0), u32(0), {24}, u32(0), u32(256)})},
+        {"-2^40", makeIntegerFromInt64(-(int64_t(1) << 40)), cat({u32(0), u32(0), {24}, u32(0), u32(0xffffff00)})},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(write(c.datum), c.bytes) << c.name;
@@ -153,8 +161,10 @@ TEST(Fasl, IntegerBoundaries)
     for (const char* v : values) {
         mpz_t z;
         mpz_init_set_str(z, v, 10);
-        Object n = mpz_fits_slong_p(z) && Object::fitsFixnum(mpz_get_si(z)) ? fx(mpz_get_si(z)) : bignumOf(v);
+        const bool small = mpz_fits_slong_p(z) && Object::fitsFixnum(mpz_get_si(z));
         mpz_clear(z);
+        Object n = bignumOf(v);
+        EXPECT_EQ(n.isFixnum(), small) << v;
         const Bytes bytes = write(n);
         ASSERT_FALSE(bytes.empty()) << v;
         EXPECT_EQ(bytes[8], n.isFixnum() ? 2 : 24) << v;
@@ -256,7 +266,7 @@ Object richDatum()
     const CodePoint wideName[] = {'w', 0x3bb, 0};
     Object s = str("shared");
     return list({sym("a"), s, s, fx(0), fx(1), fx(200), fx(3000), fx(-7), fx(536870911),
-                 faslIntegerFromInt64(int64_t(1) << 33), makeFlonum(-0.25), Object::makeChar('x'),
+                 makeIntegerFromInt64(int64_t(1) << 33), makeFlonum(-0.25), Object::makeChar('x'),
                  vec({TrueValue, FalseValue, EmptyList, insn(Op::CALL), compilerInstructionWord(Op::PUSH)}),
                  cons(fx(1), cons(fx(2), sym("tail"))), internSymbol(CodePointString(wideName)),
                  makeStringFromCodePointString(CodePointString(wideName)), makeByteVectorFilled(5, 9)});
@@ -362,6 +372,140 @@ TEST(Fasl, LargeVectorsRoundTrip)
     ASSERT_TRUE(bb.isByteVector());
     EXPECT_EQ(bb.toByteVector()->length(), 200000u);
     EXPECT_EQ(bb.toByteVector()->u8Ref(199999), 7);
+}
+
+}  // namespace
+}  // namespace scheme
+
+namespace scheme {
+namespace {
+
+using namespace test;
+
+VM* faslVM()
+{
+    static VM* vm = new (GC_malloc(sizeof(VM))) VM(10000, FalseValue, FalseValue, FalseValue, false);
+    return vm;
+}
+
+Object pointType(const char* name)
+{
+    Object fields = vec({list({sym("mutable"), sym("x")}), list({sym("mutable"), sym("y")})});
+    Object rtd = makeRecordTypeDescriptor(sym(name), FalseValue, FalseValue, FalseValue, FalseValue, fields);
+    std::string global = std::string(name) + "-rtd$";
+    faslVM()->defineGlobal(sym(global.c_str()), rtd);
+    return rtd;
+}
+
+Object point(Object rtd, Object x, Object y)
+{
+    Object values[] = {x, y};
+    return makeRecord(rtd, values, 2);
+}
+
+Object readWithVM(const Bytes& bytes, const char** error)
+{
+    return faslReadBytes(faslVM(), bytes.data(), bytes.size(), error);
+}
+
+TEST(FaslData, SharedRecords)
+{
+    Object rtd = pointType("point");
+    Object inner = point(rtd, fx(1), str("s"));
+    Object outer = point(rtd, inner, sym("a"));
+    const Bytes bytes = write(list({outer, inner, outer}));
+    ASSERT_FALSE(bytes.empty());
+    // Six uids (the type's name, the type, "s", the inner record, a, the
+    // outer record) but four entries: records are no table entries.
+    EXPECT_EQ(bytes[0], 6);
+    EXPECT_EQ(bytes[4], 4);
+    const char* error = nullptr;
+    Object back = readWithVM(bytes, &error);
+    ASSERT_EQ(error, nullptr) << error;
+    Object o = back.car();
+    Object i = back.cdr().car();
+    ASSERT_TRUE(o.isRecord());
+    EXPECT_EQ(o, back.cdr().cdr().car());
+    EXPECT_EQ(o.toRecord()->fieldAt(0), i);
+    EXPECT_EQ(o.toRecord()->rtd(), rtd);
+    EXPECT_EQ(o.toRecord()->fieldAt(1), sym("a"));
+    EXPECT_EQ(show(i.toRecord()->fieldAt(1)), "\"s\"");
+    EXPECT_EQ(write(back), bytes);
+}
+
+TEST(FaslData, RecordRefusalsAndCorruption)
+{
+    Object rtd = pointType("cell");
+    Object r = point(rtd, fx(1), fx(2));
+    r.toRecord()->setFieldAt(1, list({r}));
+    EXPECT_TRUE(refuses(r));
+
+    // The type's global is unbound where the stream is read.
+    Object fields = vec({list({sym("mutable"), sym("v")})});
+    Object lonely = makeRecordTypeDescriptor(sym("lonely"), FalseValue, FalseValue, FalseValue, FalseValue, fields);
+    Object v[] = {fx(3)};
+    const Bytes bytes = write(makeRecord(lonely, v, 1));
+    const char* error = nullptr;
+    readWithVM(bytes, &error);
+    EXPECT_STREQ(error, "fasl record of an undefined record type");
+
+    // A field count that is not the type's.
+    const Bytes good = write(point(rtd, fx(1), fx(2)));
+    Bytes bad = good;
+    // ... 22, uid item, descriptor item (1 + u32), count item (17 2 or 25/26)
+    size_t tag = 0;
+    for (size_t k = 8; k < bad.size(); k++)
+        if (bad[k] == 22) tag = k;
+    ASSERT_GT(tag, 0u);
+    // uid item is a short fixnum item here (tag 17 or 25/26): skip it.
+    size_t at = tag + 1;
+    at += bad[at] == 17 ? 2 : 1;
+    at += 5;  // the descriptor reference
+    ASSERT_EQ(bad[at], 17);
+    bad[at + 1] = 3;
+    readWithVM(bad, &error);
+    EXPECT_STREQ(error, "fasl record field count does not match its type");
+    // Every prefix of a stream with records fails too.
+    for (size_t k = 1; k < good.size(); k++) {
+        error = nullptr;
+        faslReadBytes(faslVM(), good.data(), k, &error);
+        EXPECT_NE(error, nullptr) << k;
+    }
+
+    // A record-type name that does not fit one byte per character.
+    const CodePoint wideName[] = {'t', 0x3bb, 0};
+    Object wideType = makeRecordTypeDescriptor(internSymbol(CodePointString(wideName)), FalseValue, FalseValue,
+                                               FalseValue, FalseValue, fields);
+    EXPECT_TRUE(refuses(makeRecord(wideType, v, 1)));
+}
+
+TEST(FaslData, HashTablesAndRegexps)
+{
+    Object table = makeEqHashTable();
+    toHashTable(table)->set(sym("k"), list({fx(1)}));
+    toHashTable(table)->set(fx(2), str("two"));
+    const Bytes bytes = write(vec({table, table}));
+    const char* error = nullptr;
+    Object back = readWithVM(bytes, &error);
+    ASSERT_EQ(error, nullptr);
+    Object t0 = back.toVector()->ref(0);
+    ASSERT_TRUE(t0.isEqHashTable());
+    // Hashtables are written once per occurrence.
+    EXPECT_NE(t0, back.toVector()->ref(1));
+    EXPECT_EQ(show(toHashTable(t0)->ref(sym("k"), FalseValue)), "(1)");
+    EXPECT_EQ(show(toHashTable(t0)->ref(fx(2), FalseValue)), "\"two\"");
+    EXPECT_EQ(toHashTable(t0)->size(), 2u);
+
+    Object cyclic = makeEqHashTable();
+    toHashTable(cyclic)->set(fx(1), cyclic);
+    EXPECT_TRUE(refuses(cyclic));
+
+    const CodePoint pattern[] = {'a', '+', 0x3bb, 0};
+    Object rx = makeRegexp(CodePointString(pattern));
+    Object rb = readWithVM(write(rx), &error);
+    ASSERT_EQ(error, nullptr);
+    ASSERT_TRUE(rb.isRegexp());
+    EXPECT_TRUE(rb.toRegexp()->pattern() == CodePointString(pattern));
 }
 
 }  // namespace

@@ -73,9 +73,9 @@ TEST(LabelFixup, Fixtures)
         {"backward jump", list({l1, insn(Op::UNDEF), insn(Op::UNFIXED_JUMP), l1}), "#(UNDEF LOCAL_JMP -2 NOP)"},
         {"label at the end", list({insn(Op::FRAME), l1, insn(Op::UNDEF), l1}), "#(FRAME 2 UNDEF NOP)"},
         {"empty", EmptyList, "#()"},
-        {"missing label", list({insn(Op::UNFIXED_JUMP), l1, insn(Op::HALT)}), "error: label not found (1)"},
-        {"label operand not a marker", list({insn(Op::FRAME), fx(3), insn(Op::HALT)}), "error: label not found (1)"},
-        {"cut short", list({insn(Op::NOP), insn(Op::FRAME)}), "error: instruction operands missing (1)"},
+        {"missing label", list({insn(Op::UNFIXED_JUMP), l1, insn(Op::HALT)}), "error: internal error: jump to a label that is never defined (UNFIXED_JUMP)"},
+        {"label operand not a marker", list({insn(Op::FRAME), fx(3), insn(Op::HALT)}), "error: internal error: jump to a label that is never defined (FRAME)"},
+        {"cut short", list({insn(Op::NOP), insn(Op::FRAME)}), "error: internal error: instruction operands missing (FRAME)"},
     };
     for (const Case& c : cases) EXPECT_EQ(fixed(c.code), c.expected) << c.name;
 }
