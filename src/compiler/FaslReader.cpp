@@ -445,4 +445,14 @@ Object faslReadBytes(VM* vm, const uint8_t* data, size_t size, const char** erro
     return result;
 }
 
+Object readFaslImage(VM* vm, const uint8_t* bytes, size_t size)
+{
+    MemoryFaslInput input(bytes, size);
+    FaslReader reader(vm, &input);
+    Object code = reader.get();
+    // An image is exactly one stream holding one code vector.
+    if (reader.failed() || !code.isVector() || input.position() != size) return FalseValue;
+    return code;
+}
+
 }  // namespace scheme

@@ -101,6 +101,10 @@ private:
 // *error (when given) to the reason.
 Object faslReadBytes(VM* vm, const uint8_t* data, size_t size, const char** error);
 
+// A boot image: the code Vector of the one stream that fills the bytes
+// exactly, or FalseValue when the bytes are anything else.
+Object readFaslImage(VM* vm, const uint8_t* bytes, size_t size);
+
 }  // namespace scheme
 
 #endif  // SCHEME_COMPILER_FASLREADER_H

@@ -359,6 +359,18 @@ TEST(Fasl, CorruptStreams)
     EXPECT_STREQ(error, "fasl data nested too deeply");
 }
 
+TEST(Fasl, BootImageShape)
+{
+    Bytes image = write(vec({insn(Op::UNDEF), insn(Op::HALT)}));
+    Object code = readFaslImage(nullptr, image.data(), image.size());
+    EXPECT_EQ(show(code), "#(UNDEF HALT)");
+    image.push_back(9);  // trailing bytes
+    EXPECT_EQ(readFaslImage(nullptr, image.data(), image.size()), FalseValue);
+    const Bytes notVector = write(list({fx(1)}));
+    EXPECT_EQ(readFaslImage(nullptr, notVector.data(), notVector.size()), FalseValue);
+    EXPECT_EQ(readFaslImage(nullptr, image.data(), 0), FalseValue);
+}
+
 TEST(Fasl, LargeVectorsRoundTrip)
 {
     Object v = makeVector(100000, fx(3));
