@@ -1,0 +1,276 @@
+// Opening file ports with R6RS file options, buffer modes and transcoders;
+// close-port; make-transcoder and the standard binary ports.
+//
+// Every argument is checked before anything is opened, so a rejected call
+// never creates or truncates a file.
+#include "builtins/data/Record.h"
+#include "builtins/io/PortArguments.h"
+#include "core/Builtin.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
+#include "core/Raise.h"
+#include "core/SymbolTable.h"
+#include "core/VM.h"
+#include "io/FilePorts.h"
+#include "io/PortMakers.h"
+#include "io/StandardPorts.h"
+#include "io/Transcoder.h"
+#include "platform/File.h"
+#include "platform/OsServices.h"
+
+namespace scheme {
+
+namespace {
+
+enum class Mode { Block, Line, None };
+
+bool isMember(Object list, Object symbol)
+{
+    for (Object p = list; p.isPair(); p = p.cdr()) {
+        if (p.car() == symbol) return true;
+    }
+    return false;
+}
+
+// The file options' member list: the second field of the enum-set record.
+Object optionMembers(Object options)
+{
+    Record* r = options.toRecord();
+    return r->fieldCount() >= 2 ? r->fieldAt(1) : EmptyList;
+}
+
+bool checkOptions(VM* vm, const char* who, Object options)
+{
+    return checkType(vm, who, "record", options, options.isRecord() && options.toRecord()->fieldCount() >= 2);
+}
+
+// The buffer mode argument (argument 3), block when absent.
+bool bufferModeArgument(VM* vm, const char* who, int argc, Object* argv, Mode& mode)
+{
+    mode = Mode::Block;
+    if (argc < 3) return true;
+    if (!checkSymbol(vm, who, argv[2])) return false;
+    if (argv[2] == BlockSymbol) return true;
+    if (argv[2] == LineSymbol) {
+        mode = Mode::Line;
+        return true;
+    }
+    if (argv[2] == NoneSymbol) {
+        mode = Mode::None;
+        return true;
+    }
+    raiseError(vm, makeStringFromCString(who), makeStringFromCString("invalid buffer-mode option"), makeList1(argv[2]));
+    return false;
+}
+
+bool transcoderArgument(VM* vm, const char* who, int argc, Object* argv, Transcoder*& transcoder)
+{
+    transcoder = nullptr;
+    if (argc < 4) return true;
+    if (!checkType(vm, who, "transcoder or #f", argv[3], argv[3] == FalseValue || argv[3].isTranscoder())) return false;
+    if (argv[3] != FalseValue) transcoder = argv[3].toTranscoder();
+    return true;
+}
+
+// The file-option decision of the output and input/output openers: the
+// truncate bit to open with, or false after raising.
+bool decideTruncation(VM* vm, const char* who, int argc, Object* argv, int& truncateBit)
+{
+    const Object filename = argv[0];
+    const bool exists = fileExists(filename.toString()->data());
+    const Object whoText = makeStringFromCString(who);
+    auto alreadyExists = [&](const char* message) {
+        raiseIoFileAlreadyExists(vm, filename, whoText, makeStringFromCString(message), makeList1(filename));
+        return false;
+    };
+    truncateBit = 0;
+    if (argc == 1) return exists ? alreadyExists("file already exists") : true;
+    const Object members = optionMembers(argv[1]);
+    const bool noCreate = isMember(members, NoCreateSymbol);
+    const bool noFail = isMember(members, NoFailSymbol);
+    const bool noTruncate = isMember(members, NoTruncateSymbol);
+    if (exists && members == EmptyList) return alreadyExists("file already exists");
+    if (noCreate) {
+        if (!exists) {
+            raiseIoFileDoesNotExist(vm, filename, whoText, makeStringFromCString("file-options no-create: file not exist"),
+                                    makeList1(filename));
+            return false;
+        }
+        truncateBit = noTruncate ? 0 : OpenTruncate;
+        return true;
+    }
+    if (noFail) {
+        truncateBit = (noTruncate && exists) ? 0 : OpenTruncate;
+        return true;
+    }
+    if (noTruncate) {
+        if (exists) return alreadyExists("file-options no-trucate: file already exists");
+        truncateBit = OpenTruncate;
+    }
+    return true;
+}
+
+Object openFailed(VM* vm, const char* who, BinaryPort* port, Object filename)
+{
+    return raiseError(vm, makeStringFromCString(who), makeStringFromCodePointString(port->lastErrorMessage()),
+                      makeList1(filename));
+}
+
+// The checks shared by the three openers, in argument order.
+bool checkOpenArguments(VM* vm, const char* who, int argc, Object* argv, Mode& mode, Transcoder*& transcoder)
+{
+    if (!checkArgumentCountBetween(vm, who, argc, 1, 4)) return false;
+    if (!checkString(vm, who, argv[0])) return false;
+    if (argc >= 2 && !checkOptions(vm, who, argv[1])) return false;
+    if (!bufferModeArgument(vm, who, argc, argv, mode)) return false;
+    return transcoderArgument(vm, who, argc, argv, transcoder);
+}
+
+}  // namespace
+
+Object openFileInputPortEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "open-file-input-port";
+    Mode mode;
+    Transcoder* transcoder;
+    KELP_CHECK(checkOpenArguments(vm, who, argc, argv, mode, transcoder));
+    const CodePointString& path = argv[0].toString()->data();
+    BinaryInputPort* port = mode == Mode::None ? static_cast<BinaryInputPort*>(new FileBinaryInputPort(path))
+                                               : static_cast<BinaryInputPort*>(new BufferedFileBinaryInputPort(path));
+    if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0]);
+    return transcoder ? makeTranscodedTextualInputPort(port, transcoder) : wrapBinaryInputPort(port);
+}
+
+Object openFileOutputPortEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "open-file-output-port";
+    Mode mode;
+    Transcoder* transcoder;
+    KELP_CHECK(checkOpenArguments(vm, who, argc, argv, mode, transcoder));
+    int truncateBit;
+    KELP_CHECK(decideTruncation(vm, who, argc, argv, truncateBit));
+    const CodePointString& path = argv[0].toString()->data();
+    BinaryOutputPort* port;
+    switch (mode) {
+    case Mode::Line:
+        port = new LineBufferedFileBinaryOutputPort(path, truncateBit);
+        break;
+    case Mode::None:
+        port = new FileBinaryOutputPort(path, truncateBit);
+        break;
+    default:
+        port = new BlockBufferedFileBinaryOutputPort(path, truncateBit);
+        break;
+    }
+    if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0]);
+    const Object result = transcoder ? makeTranscodedTextualOutputPort(port, transcoder) : wrapBinaryOutputPort(port);
+    vm->registerActivePort(result);
+    return result;
+}
+
+Object openFileInputSlashOutputPortEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "open-file-input/output-port";
+    Mode mode;
+    Transcoder* transcoder;
+    KELP_CHECK(checkOpenArguments(vm, who, argc, argv, mode, transcoder));
+    int truncateBit;
+    KELP_CHECK(decideTruncation(vm, who, argc, argv, truncateBit));
+    const CodePointString& path = argv[0].toString()->data();
+    BinaryInputOutputPort* port;
+    switch (mode) {
+    case Mode::Line:
+        port = new LineBufferedFileBinaryInputOutputPort(path, truncateBit);
+        break;
+    case Mode::None:
+        port = new FileBinaryInputOutputPort(path, truncateBit);
+        break;
+    default:
+        port = new BlockBufferedFileBinaryInputOutputPort(path, truncateBit);
+        break;
+    }
+    if (static_cast<BinaryInputPort*>(port)->hasInvalidHandle()) return openFailed(vm, who, static_cast<BinaryInputPort*>(port), argv[0]);
+    const Object result = transcoder ? makeTranscodedTextualInputOutputPort(port, transcoder)
+                                     : wrapBinaryInputOutputPort(port);
+    // Buffered input/output ports are flushed at exit by the file-port exit
+    // list, so their output is not lost although they are not active ports.
+    return result;
+}
+
+Object openOutputFileEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "open-output-file";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkString(vm, who, argv[0]));
+    Transcoder* transcoder = makeUtf8Transcoder();
+    // Truncated: rewriting a file with shorter text must not leave the old tail.
+    auto* port = new BlockBufferedFileBinaryOutputPort(argv[0].toString()->data(), OpenTruncate);
+    if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0]);
+    const Object result = makeTranscodedTextualOutputPort(port, transcoder);
+    vm->registerActivePort(result);
+    return result;
+}
+
+Object closePortEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "close-port";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    const Object o = argv[0];
+    Port* port = asPort(o);
+    if (!port) return raiseWrongArgumentType(vm, who, "port", o, EmptyList);
+    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, o, who); }
+    port->close();
+    site.disarm();
+    if (o.isTextualOutputPort() || o.isBinaryOutputPort() || o.isBinaryInputOutputPort() ||
+        o.isTextualInputOutputPort()) {
+        vm->unregisterActivePort(o);
+    }
+    return UnspecifiedValue;
+}
+
+Object makeTranscoderEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "make-transcoder";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 1, 3));
+    KELP_CHECK(checkType(vm, who, "codec", argv[0], argv[0].isCodec()));
+    Codec* codec = argv[0].toCodec();
+    if (argc == 1) return makeTranscoderFromCodec(codec);
+    KELP_CHECK(checkSymbol(vm, who, argv[1]));
+    int style;
+    if (!Transcoder::eolStyleFromSymbol(argv[1], style)) {
+        return raiseAssertionViolation(vm, who, "invalid eol-style", makeList1(argv[1]));
+    }
+    if (argc == 2) return makeTranscoderWithEolStyle(codec, style);
+    KELP_CHECK(checkSymbol(vm, who, argv[2]));
+    int mode;
+    if (!Transcoder::errorHandlingModeFromSymbol(argv[2], mode)) {
+        return raiseAssertionViolation(vm, who, "invalid error-handling-mode", makeList1(argv[2]));
+    }
+    return makeTranscoder(codec, style, mode);
+}
+
+Object nativeEolStyleEx(VM* vm, int argc, Object*)
+{
+    KELP_CHECK(checkArgumentCount(vm, "native-eol-style", argc, 0));
+    return LfSymbol;
+}
+
+Object standardInputPortEx(VM* vm, int argc, Object*)
+{
+    KELP_CHECK(checkArgumentCount(vm, "starndard-input-port", argc, 0));
+    return standardBinaryInputPortObject();
+}
+
+Object standardOutputPortEx(VM* vm, int argc, Object*)
+{
+    KELP_CHECK(checkArgumentCount(vm, "starndard-output-port", argc, 0));
+    return standardBinaryOutputPortObject();
+}
+
+Object standardErrorPortEx(VM* vm, int argc, Object*)
+{
+    KELP_CHECK(checkArgumentCount(vm, "starndard-error-port", argc, 0));
+    return standardBinaryErrorPortObject();
+}
+
+}  // namespace scheme
