@@ -34,3 +34,6 @@
 
 (define (syntax-error form) (error 'syntax-error (format "syntax error: ~a" form)))
 (define (errorf fmt . args) (error 'compiler (apply format fmt args)))
+
+(define (call/cc f) (%call/cc f))
+(define call-with-current-continuation call/cc)

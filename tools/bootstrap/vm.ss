@@ -7,15 +7,22 @@
 ;; cl and fp; LET_FRAME pushes dc and fp; closures take their free variables
 ;; from the stack, the last pushed first. Builtins are host procedures that
 ;; receive their arguments as a list; apply and vm/apply are handled here
-;; because they call back into compiled code. Continuations and multiple
-;; values are outside what the compiler itself needs and are refused.
+;; because they call back into compiled code, and values because several
+;; values travel in ac as one kvalues record (a single value travels alone).
+;; A continuation copies the whole stack, as on Kelp; it cannot leave a
+;; nested run.
 
 (define-record-type kclosure
   (fields code entry size required optional? frees max-stack (mutable src) prev))
 
 (define-record-type kbox (fields (mutable value)))
+(define-record-type kvalues (fields list))
+(define-record-type kcont (fields stack drop))
+(define vm-values-marker (list 'values))
 
 (define vm-globals (make-eq-hashtable))
+(define vm-steps 0)
+(define vm-step-limit 200000000)
 (define vm-stack (make-vector 200000 #f))
 
 (define-record-type return-point (fields code pc))
@@ -89,6 +96,17 @@
                   (vm-error (kclosure-src c) "wrong number of arguments"
                             (kclosure-required c) n (stack-args n)))))
           (set! fp (- sp (if local? n (kclosure-required c))))))
+       ((kcont? ac)
+        (let* ((args (stack-args n)) (saved (kcont-stack ac)) (drop (kcont-drop ac)))
+          (do ((i 0 (+ i 1))) ((= i (vector-length saved)))
+            (vector-set! vm-stack i (vector-ref saved i)))
+          (set! sp (vector-length saved))
+          (set! ac (if (= (length args) 1) (car args) (make-kvalues args)))
+          (return! drop)))
+       ((eq? ac vm-values-marker)
+        (let ((args (stack-args n)))
+          (set! ac (if (= n 1) (car args) (make-kvalues args)))
+          (return! n)))
        ((eq? ac vm-apply-marker)
         ;; (apply f a ... list): the arguments are spread and f is called.
         (let* ((args (stack-args n))
@@ -114,6 +132,11 @@
       (let* ((insn (vector-ref code pc))
              (name (instruction-name insn)))
         (set! pc (+ pc 1))
+        ;; A miscompiled loop must fail the tests, not hang them.
+        (set! vm-steps (+ vm-steps 1))
+        (when (> vm-steps vm-step-limit)
+          (set! vm-steps 0)
+          (vm-error 'vm "step limit reached"))
         (case name
           ((HALT) ac)
           (else
@@ -181,7 +204,7 @@
               (shift! (operand 0) (operand 1))
               (let ((n (operand 2))) (set! pc (+ pc 3)) (call! n #f)))
              ((TEST) (if ac (set! pc (+ pc 1)) (jump! 0)))
-             ((NOT_TEST) (set! ac (not ac)) (if ac (jump! 0) (set! pc (+ pc 1))))
+             ((NOT_TEST) (set! ac (not ac)) (if ac (set! pc (+ pc 1)) (jump! 0)))
              ((BRANCH_NOT_NULL) (branch-not! (null? ac) 0))
              ((BRANCH_NOT_EQ) (branch-not! (eq? (pop!) ac) 0))
              ((BRANCH_NOT_EQV) (branch-not! (eqv? (pop!) ac) 0))
@@ -251,9 +274,31 @@
                                (set! sp (- sp (- n 1)))
                                (set! ac (list->vector l))))
                          (set! pc (+ pc 1))))
-             ((VALUES) (if (= (operand 0) 1)
-                           (set! pc (+ pc 1))
-                           (vm-error 'vm "multiple values are not supported here")))
+             ((VALUES)
+              (let ((n (operand 0)))
+                (unless (= n 1)
+                  (let ((l (if (= n 0) '() (append (stack-args (- n 1)) (list ac)))))
+                    (set! sp (- sp (max 0 (- n 1))))
+                    (set! ac (make-kvalues l))))
+                (set! pc (+ pc 1))))
+             ((RECEIVE)
+              (let* ((req (operand 0)) (rest (operand 1))
+                     (vals (if (kvalues? ac) (kvalues-list ac) (list ac)))
+                     (v (length vals)))
+                (when (< v req)
+                  (vm-error 'receive "received fewer values than expected" v req))
+                (when (and (= rest 0) (> v req))
+                  (vm-error 'receive "received more values than expected" v req))
+                (let loop ((l vals) (i 0))
+                  (if (< i req)
+                      (begin (push! (car l)) (loop (cdr l) (+ i 1)))
+                      (unless (= rest 0) (push! l))))
+                (set! pc (+ pc 2))))
+             ((MAKE_CONTINUATION)
+              (let ((saved (make-vector sp)))
+                (do ((i 0 (+ i 1))) ((= i sp)) (vector-set! saved i (vector-ref vm-stack i)))
+                (set! ac (make-kcont saved (operand 0)))
+                (set! pc (+ pc 1))))
              ((COMPILE_ERROR)
               (apply assertion-violation (operand 0) (operand 1) (operand 2)))
              ((APPLY)
@@ -285,6 +330,7 @@
                        (list->vector
                         (map (lambda (name)
                                (cond ((eq? name 'apply) vm-apply-marker)
+                                     ((eq? name 'values) vm-values-marker)
                                      ((eq? name 'vm/apply) vm-vm/apply-marker)
                                      ((assq name natives) => cdr)
                                      ((guard (c (#t #f)) (eval name (scheme-environment))))

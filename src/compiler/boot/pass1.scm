@@ -76,6 +76,48 @@
                ((pass1/definition? (car b)) #t)
                (else (loop (cdr b)))))))
 
+;; The forms of a body with begin spliced in and macro uses at the head
+;; expanded, so that definitions made by macros (define-structure, ...) or
+;; grouped by begin are seen as internal definitions. The body itself when
+;; there is nothing to do.
+(define (pass1/flatten-body body)
+  (define (special? x)
+    (and (pair? x) (symbol? (car x))
+         (or (eq? (car x) 'begin)
+             (and (not (memq (car x) pass1/core-forms))
+                  (assq (car x) top-level-macros)))))
+  (let scan ((b body))
+    (cond
+     ((not (pair? b)) body)
+     ((special? (car b))
+      (let loop ((forms body) (acc '()))
+        (cond
+         ((not (pair? forms)) (reverse acc))
+         ((and (pair? (car forms)) (eq? (caar forms) 'begin)
+               (pass1/proper-list? (car forms)))
+          (loop (append (cdar forms) (cdr forms)) acc))
+         ((special? (car forms))
+          (loop (cons (pass1/macroexpand (car forms)) (cdr forms)) acc))
+         (else (loop (cdr forms) (cons (car forms) acc))))))
+     (else (scan (cdr b))))))
+
+;; Heads that pass 1 translates itself: a macro of the same name is never
+;; used for them.
+(define pass1/core-forms
+  '(quote lambda if define let letrec letrec* set! begin and or cond receive
+    define-macro undef %call/cc %call-with-current-continuation values vector
+    let1 let* named-let call-with-values when unless aif case quasiquote))
+
+;; A body with its macro uses at the head expanded and begin spliced in;
+;; internal definitions turned into a letrec*.
+(define (pass1/scope-body body form)
+  (if (pass1/proper-list? body)
+      (let ((flat (pass1/flatten-body body)))
+        (if (pass1/body-has-define? flat)
+            (pass1/internal-define->letrec flat form)
+            flat))
+      body))
+
 (define (pass1/expand-let form)
   (cond
    ((and (pair? (cdr form)) (symbol? (cadr form)))
@@ -91,11 +133,12 @@
                                 form)))
               (cons name (map cadr bindings)))
         form))))
-   ((and (pair? (cdr form)) (pass1/body-has-define? (cddr form)))
-    (pass1/expand
-     (pass1/with-source
-      (cons 'let (cons (cadr form) (pass1/internal-define->letrec (cddr form) form)))
-      form)))
+   ((and (pair? (cdr form))
+         (let ((body (pass1/scope-body (cddr form) form)))
+           (and (not (eq? body (cddr form))) body)))
+    => (lambda (body)
+         (pass1/expand
+          (pass1/with-source (cons 'let (cons (cadr form) body)) form))))
    (else form)))
 
 (define (pass1/expand-let* form)
@@ -110,10 +153,11 @@
       form))))
 
 (define (pass1/expand-lambda form)
-  (if (and (pair? (cdr form)) (pass1/body-has-define? (cddr form)))
-      (pass1/with-source
-       (cons 'lambda (cons (cadr form) (pass1/internal-define->letrec (cddr form) form)))
-       form)
+  (if (pair? (cdr form))
+      (let ((body (pass1/scope-body (cddr form) form)))
+        (if (eq? body (cddr form))
+            form
+            (pass1/with-source (cons 'lambda (cons (cadr form) body)) form)))
       form))
 
 (define (pass1/case->cond form)

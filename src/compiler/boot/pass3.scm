@@ -198,8 +198,11 @@
         (then (vector-ref iform 2))
         (alt (vector-ref iform 3)))
     (cond
+     ;; (if (not x) a b) is (if x b a), unless a branch is $IT: its value
+     ;; is the test's, which the swap would change from (not x) to x.
      ((and (iform-tag? test $ASM) (eq? (vector-ref test 1) (insn NOT))
-           (= (length (vector-ref test 2)) 1))
+           (= (length (vector-ref test 2)) 1)
+           (not (iform-tag? then $IT)) (not (iform-tag? alt $IT)))
       (pass3/$if cb ($if (car (vector-ref test 2)) alt then)
                  locals frees can-frees sets tail depth display-count))
      ((and (iform-tag? test $ASM) (eq? (vector-ref test 1) (insn NULL_P))
@@ -407,7 +410,10 @@
 (define (pass3/$call-cc cb iform locals frees can-frees sets tail depth display-count)
   (let ((end (if tail #f ($label #f))))
     (if end (put1 cb FRAME end))
-    (put1 cb MAKE_CONTINUATION (if tail 1 0))
+    ;; The continuation returns by dropping the words above the innermost
+    ;; frame: none after FRAME, the procedure's own words in tail position
+    ;; (one for call/cc's own argument).
+    (put1 cb MAKE_CONTINUATION (if tail depth 0))
     (put0 cb PUSH)
     (let ((need (pass3/rec cb (vector-ref iform 1) locals frees can-frees sets #f
                            (+ depth 1) display-count)))
