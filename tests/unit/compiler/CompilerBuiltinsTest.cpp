@@ -12,6 +12,7 @@
 #include "core/Raise.h"
 #include "core/VM.h"
 #include "io/MemoryPorts.h"
+#include "io/Port.h"
 #include "io/PortMakers.h"
 #include "CompilerTestSupport.h"
 
@@ -183,6 +184,98 @@ TEST(CompilerBuiltins, FaslOverPorts)
     call(faslReadEx, {inPort});
     ASSERT_EQ(recording.conditions.size(), 3u);
     EXPECT_EQ(recording.conditions[2].message, "port is closed");
+}
+
+}  // namespace
+}  // namespace scheme
+
+namespace scheme {
+namespace {
+
+// Ports whose byte operations fail after a few bytes, as a socket port
+// does when a receive or a send fails.
+class FailingInputPort final : public BinaryInputPort {
+public:
+    FailingInputPort(const uint8_t* bytes, int64_t good) : bytes_(bytes), good_(good) {}
+    bool hasPortPosition() override { return false; }
+    bool hasSetPortPosition() override { return false; }
+    Object position() override { return UnspecifiedValue; }
+    int close() override { return 0; }
+    bool isClosed() override { return false; }
+    bool setPosition(int64_t) override { return false; }
+    CodePointString toString() override { return CodePointString::fromCString("failing"); }
+    bool hasInvalidHandle() override { return false; }
+    int pseudoClose() override { return 0; }
+    File* getFile() override { return nullptr; }
+    CodePointString lastErrorMessage() override { return CodePointString(); }
+    int getU8() override
+    {
+        if (index_ == good_) escapeWithIoError(IoErrorRead, makeStringFromCString("receive failed"), EmptyList);
+        return bytes_[index_++];
+    }
+    int lookaheadU8() override { return bytes_[index_]; }
+    int64_t readBytes(uint8_t*, int64_t, bool&) override { return 0; }
+    int64_t readSome(uint8_t**, bool&) override { return 0; }
+    int64_t readAll(uint8_t**, bool&) override { return 0; }
+
+private:
+    const uint8_t* bytes_;
+    int64_t good_;
+    int64_t index_ = 0;
+};
+
+class FailingOutputPort final : public BinaryOutputPort {
+public:
+    explicit FailingOutputPort(int64_t good) : good_(good) {}
+    bool hasPortPosition() override { return false; }
+    bool hasSetPortPosition() override { return false; }
+    Object position() override { return UnspecifiedValue; }
+    int close() override { return 0; }
+    bool isClosed() override { return false; }
+    bool setPosition(int64_t) override { return false; }
+    CodePointString toString() override { return CodePointString::fromCString("failing"); }
+    bool hasInvalidHandle() override { return false; }
+    int pseudoClose() override { return 0; }
+    File* getFile() override { return nullptr; }
+    CodePointString lastErrorMessage() override { return CodePointString(); }
+    int putU8(uint8_t) override
+    {
+        if (written == good_) escapeWithIoError(IoErrorWrite, makeStringFromCString("send failed"), EmptyList);
+        ++written;
+        return 1;
+    }
+    int64_t putBytes(const uint8_t*, int64_t count) override { return count; }
+    int64_t putByteVector(ByteVector*, int64_t) override { return 0; }
+    int64_t putByteVectorRange(ByteVector*, int64_t, int64_t) override { return 0; }
+    void flush() override {}
+    int64_t written = 0;
+
+private:
+    int64_t good_;
+};
+
+TEST(CompilerBuiltins, PortFailuresReachTheirSites)
+{
+    const uint8_t stream[] = {0, 0, 0, 0, 0, 0, 0, 0, 5, 2, 0, 0, 0, 25, 26};
+    ConditionRecording recording;
+    for (int64_t good = 0; good < static_cast<int64_t>(sizeof stream); good++) {
+        Object port = wrapBinaryInputPort(new FailingInputPort(stream, good));
+        call(faslReadEx, {port});
+    }
+    ASSERT_EQ(recording.conditions.size(), sizeof stream);
+    for (const RecordedCondition& c : recording.conditions) EXPECT_EQ(textOf(c.messageObject), "receive failed");
+
+    auto* out = new FailingOutputPort(5);
+    Object outPort = wrapBinaryOutputPort(out);
+    call(faslWriteEx, {list({sym("a"), fx(1)}), outPort});
+    ASSERT_EQ(recording.conditions.size(), sizeof stream + 1);
+    EXPECT_EQ(textOf(recording.conditions.back().messageObject), "send failed");
+    EXPECT_EQ(out->written, 5);
+    // The site is disarmed afterwards: a good write goes through.
+    auto* fine = new FailingOutputPort(1000);
+    call(faslWriteEx, {list({sym("a"), fx(1)}), wrapBinaryOutputPort(fine)});
+    EXPECT_EQ(recording.conditions.size(), sizeof stream + 1);
+    EXPECT_GT(fine->written, 10);
 }
 
 }  // namespace
