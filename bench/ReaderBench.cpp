@@ -5,6 +5,7 @@
 //
 //   bench_ReaderBench [megabytes]
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,8 +63,11 @@ void datum(std::string& out, int depth)
     out += ")";
 }
 
-double run(TextualInputPort* port, size_t* count)
+// Wall-clock seconds; *cpu gets the process CPU seconds, which a loaded
+// machine disturbs less.
+double run(TextualInputPort* port, size_t* count, double* cpu)
 {
+    const std::clock_t c0 = std::clock();
     const auto t0 = std::chrono::steady_clock::now();
     size_t n = 0;
     for (;;) {
@@ -77,6 +81,7 @@ double run(TextualInputPort* port, size_t* count)
         ++n;
     }
     *count = n;
+    *cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -95,12 +100,16 @@ int main(int argc, char** argv)
     const double mb = static_cast<double>(text.size()) / (1024 * 1024);
 
     size_t count = 0;
-    const double stringSeconds = run(makeStringInputPort(CodePointString::fromCString(text.c_str())).toTextualInputPort(), &count);
-    std::printf("string port:  %.1f MB, %zu data, %.3f s, %.1f MB/s\n", mb, count, stringSeconds, mb / stringSeconds);
+    double cpu = 0;
+    const double stringSeconds =
+        run(makeStringInputPort(CodePointString::fromCString(text.c_str())).toTextualInputPort(), &count, &cpu);
+    std::printf("string port: %.1f MB, %zu data, %.3f s (%.3f s CPU), %.1f MB/s (%.1f MB/s CPU)\n", mb, count,
+                stringSeconds, cpu, mb / stringSeconds, mb / cpu);
     const double utf8Seconds = run(makeUtf8InputPortFromBytes(reinterpret_cast<const uint8_t*>(text.data()),
                                                              static_cast<int64_t>(text.size()))
                                        .toTextualInputPort(),
-                                   &count);
-    std::printf("UTF-8 port:   %.1f MB, %zu data, %.3f s, %.1f MB/s\n", mb, count, utf8Seconds, mb / utf8Seconds);
+                                   &count, &cpu);
+    std::printf("UTF-8 port:  %.1f MB, %zu data, %.3f s (%.3f s CPU), %.1f MB/s (%.1f MB/s CPU)\n", mb, count,
+                utf8Seconds, cpu, mb / utf8Seconds, mb / cpu);
     return 0;
 }

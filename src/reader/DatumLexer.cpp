@@ -372,8 +372,7 @@ Token DatumLexer::scanRun(bool* skipWideSpace)
     }
 
     auto accept = [&](size_t n) -> Token {
-        NumberSyntax syntax;
-        if (n <= numberMax && parseNumberSyntax(buffer_, buffer_ + n, 10, &syntax)) {
+        if (n <= numberMax && parseNumberSyntax(buffer_, buffer_ + n, 10, &number_)) {
             textLength_ = n;
             return finish(Token::Number, n);
         }

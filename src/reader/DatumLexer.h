@@ -17,6 +17,7 @@
 #include <cstddef>
 
 #include "core/Object.h"
+#include "reader/NumberSyntax.h"
 
 namespace scheme {
 
@@ -67,6 +68,8 @@ public:
     // character taken from the port.
     const CodePoint* nearText() const { return buffer_ + start_; }
     size_t nearLength() const { return limit_ - start_; }
+    // The parts of the last Number token, as the lexer recognised them.
+    const NumberSyntax& numberSyntax() const { return number_; }
 
 private:
     CodePoint peek(size_t i);  // buffer index; -1 at the end of input
@@ -93,6 +96,7 @@ private:
     int value_ = 0;
     size_t textStart_ = 0;
     size_t textLength_ = 0;
+    NumberSyntax number_;
 };
 
 // Character classes of the datum syntax, shared with the parser.

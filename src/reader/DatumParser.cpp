@@ -43,6 +43,7 @@ public:
     // 0 accepted (datum in result), 1 syntax error (message stored).
     int parse(Object* result);
     void finish() { lexer_.giveBack(); }
+    NumberStatus numberFailure() const { return numberFailure_; }
 
 private:
     void push(FrameKind kind, Object symbol = FalseValue);
@@ -62,6 +63,7 @@ private:
     size_t capacity_ = 0;
     Object portName_ = FalseValue;
     Object pendingMessage_ = FalseValue;  // a number's message, prefixed to the datum's
+    NumberStatus numberFailure_ = NumberStatus::Ok;
 };
 
 void DatumParser::push(FrameKind kind, Object symbol)
@@ -101,6 +103,23 @@ int DatumParser::fail(const char* message)
     return 1;
 }
 
+// Most identifiers are symbols met before: look them up in a scratch copy
+// and make a string only for a new name or one with escapes.
+Object identifier(const CodePoint* text, size_t n)
+{
+    CodePoint scratch[64];
+    if (n < 64) {
+        size_t i = 0;
+        for (; i < n && text[i] != '\\'; ++i) scratch[i] = text[i];
+        if (i == n) {
+            scratch[n] = 0;
+            const Object found = lookupSymbol(scratch);
+            if (found != FalseValue) return found;
+        }
+    }
+    return internSymbol(unescapeSymbol(text, n));
+}
+
 bool DatumParser::append(Frame& f, Object datum)
 {
     if (f.dot == 1) {
@@ -127,14 +146,15 @@ Object DatumParser::atom(Token t, bool* ok)
     case Token::String:
         return makeStringFromCodePointString(unescapeString(lexer_.text(), lexer_.textLength()));
     case Token::Identifier:
-        return internSymbol(unescapeSymbol(lexer_.text(), lexer_.textLength()));
+        return identifier(lexer_.text(), lexer_.textLength());
     case Token::Regexp:
         return makeRegexp(CodePointString(lexer_.text(), lexer_.textLength()));
     case Token::Number: {
         Object value;
-        const NumberStatus status = parseNumber(lexer_.text(), lexer_.text() + lexer_.textLength(), 10, &value);
+        const NumberStatus status = evaluateNumber(lexer_.numberSyntax(), &value);
         if (status == NumberStatus::Ok) return value;
         // The number's own message first; the datum's follows it.
+        numberFailure_ = status;
         const char* why = status == NumberStatus::DivisionByZero ? "division by zero"
                           : status == NumberStatus::TooLarge     ? "exact number too large"
                                                                  : "syntax error";
@@ -248,10 +268,17 @@ int DatumParser::parse(Object* result)
 
 Object readDatum(TextualInputPort* port, bool* errorOccured)
 {
+    NumberStatus unused;
+    return readDatum(port, errorOccured, &unused);
+}
+
+Object readDatum(TextualInputPort* port, bool* errorOccured, NumberStatus* numberFailure)
+{
     DatumParser parser(port, port->scanner());
     Object result;
     const int status = parser.parse(&result);
     parser.finish();
+    *numberFailure = parser.numberFailure();
     if (status != 0) {
         *errorOccured = true;
         return UnspecifiedValue;

@@ -35,6 +35,11 @@ class TextualInputPort;
 // The next datum, EofObject at the end of input; on a syntax error the flag
 // is set, the message stored on the port and the result UnspecifiedValue.
 Object readDatum(TextualInputPort* port, bool* errorOccured);
+// The same; after a read that failed on a number token, *numberFailure
+// tells why (NumberStatus::TooLarge: the caller raises
+// &implementation-restriction rather than a lexical violation). It stays
+// NumberStatus::Ok for every other outcome.
+Object readDatum(TextualInputPort* port, bool* errorOccured, NumberStatus* numberFailure);
 
 // The number the whole text denotes (radix 10 unless the text has a
 // prefix), EofObject for the empty text; on failure the flag is set and the

@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 static void readAll(const CodePointString& text)
 {
+    // Regexp and match objects hand their library storage back through
+    // finalisers, which run only at safe points: here, between inputs.
+    runPendingPortFinalizers();
     TextualInputPort* port = makeStringInputPort(text).toTextualInputPort();
     for (int i = 0; i < 64; ++i) {
         bool error = false;

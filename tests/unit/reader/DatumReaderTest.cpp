@@ -227,6 +227,15 @@ TEST(DatumReader, NumberErrors)
     EXPECT_EQ(readAll("#e1e999999999"),
               "ERROR exact number too large near [#e1e999999999] at <string-input-port>:1. : "
               "invalid binary number sequence near [#e1e999999999] at <string-input-port>:1. ");
+    bool error = false;
+    NumberStatus why = NumberStatus::Ok;
+    readDatum(portOver("(#e1e999999999)"), &error, &why);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(why, NumberStatus::TooLarge);
+    readDatum(portOver("(1/0)"), &error, &why);
+    EXPECT_EQ(why, NumberStatus::DivisionByZero);
+    readDatum(portOver("(1"), &error, &why);
+    EXPECT_EQ(why, NumberStatus::Ok);
 }
 
 TEST(DatumReader, SourceInformation)

@@ -61,7 +61,9 @@ TEST(NumberSyntax, Values)
         const Object v = parse(c.text);
         ASSERT_NE(v, FalseValue) << c.text;
         EXPECT_EQ(show(v), c.value) << c.text;
-        if (c.exact >= 0) EXPECT_EQ(numberIsExact(v), c.exact == 1) << c.text;
+        if (c.exact >= 0) {
+            EXPECT_EQ(numberIsExact(v), c.exact == 1) << c.text;
+        }
     }
 }
 
