@@ -347,3 +347,20 @@ TEST(DatumReader, PortsKeepTheirOwnState)
 
 }  // namespace
 }  // namespace scheme
+
+namespace scheme {
+namespace {
+
+TEST(DatumReader, SymbolEscapes)
+{
+    using namespace readertest;
+    bool error = false;
+    Object a = readDatum(makeStringInputPort(text("a\\x42;c")).toTextualInputPort(), &error);
+    Object b = readDatum(makeStringInputPort(text("aBc")).toTextualInputPort(), &error);
+    EXPECT_EQ(a, b);
+    Object lambda = readDatum(makeStringInputPort(text("\\x3bb;")).toTextualInputPort(), &error);
+    EXPECT_EQ(lambda, readDatum(makeStringInputPort(text("\xce\xbb")).toTextualInputPort(), &error));
+}
+
+}  // namespace
+}  // namespace scheme
