@@ -6,7 +6,11 @@
 ;;   (builder OPS CODE): OPS put into a new code builder, then emitted;
 ;;     (insn0 NAME) (insn1 NAME a) (insn2 NAME a b) (extra x);
 ;;   (fixup WORDS CODE): pass4/fixup-labels of the vector of WORDS;
-;;   (run EXPR VALUE): the compiled EXPR, run, gives a value equal? to VALUE.
+;;   (run EXPR VALUE): the compiled EXPR, run, gives a value equal? to VALUE;
+;;   (run-error EXPR MESSAGE): running the compiled EXPR raises MESSAGE;
+;;   (eval EXPR VALUE), (eval-error EXPR MESSAGE): as run and run-error, for
+;;     expressions over the compiler's iform makers and analysis builtins; a
+;;     list value is compared with its instructions written as names.
 ;; In CODE an instruction is its name and any other word itself; an error
 ;; is (error MESSAGE IRRITANTS). In inputs (label NAME) is one label object
 ;; per NAME (marker and operand alike) and an instruction name is the
@@ -155,3 +159,26 @@
 (run (let ((x '(1 2))) (and (not (memq 2 x)) 'absent)) #f)
 (run (let ((x '(1 2))) (or (not (memq 2 x)) 'present)) present)
 (compile (lambda (x) (and (not x) 1)) (CLOSURE 16 1 #f 0 5 (#f lambda x) REFER_LOCAL 0 NOT_TEST 5 CONSTANT 1 RETURN 1 RETURN 1 HALT NOP NOP NOP))
+(run-error (letrec ((a b) (b 1)) a) "reference to uninitialized variable on letrec")
+(run (begin (define-macro (one) 1 2) (one)) 1)
+(run (begin (define-macro (twice x) `(let ((v ,x)) (+ v v))) (twice 21)) 42)
+(compile (lambda (n) (letrec ((fact (lambda (n) (if (= n 0) 1 (* n (fact (- n 1))))))) (fact n))) (CLOSURE 67 1 #f 0 9 (#f lambda n) LET_FRAME 2 REFER_LOCAL_PUSH 0 DISPLAY 1 UNDEF PUSH BOX 0 ENTER 1 REFER_LOCAL_PUSH 0 CLOSURE 30 1 #f 1 11 (#f lambda n) REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_NUMBER_EQUAL 0 0 5 CONSTANT 1 RETURN 1 REFER_LOCAL_PUSH 0 FRAME 10 REFER_LOCAL_PUSH_CONSTANT 0 1 NUMBER_SUB_PUSH REFER_FREE 0 INDIRECT LOCAL_CALL 1 NUMBER_MUL RETURN 1 ASSIGN_LOCAL 0 REFER_FREE_PUSH 0 REFER_LOCAL 0 INDIRECT SHIFT 1 4 LOCAL_CALL 1 LEAVE 1 RETURN 1 HALT NOP NOP NOP NOP NOP))
+(eval (let ((x ($lvar 'x #f 0 0))) (pass3/find-free ($local-ref x) '() '((x)))) (x))
+(eval (let ((x ($lvar 'x #f 0 0))) (pass3/find-free ($local-ref x) '(x) '((x)))) ())
+(eval (pass3/find-free ($global-ref 'car) '() '((car))) (car))
+(eval (let ((l ($label #f))) (vector-set! l 1 ($call l '() #f #f)) (pass3/find-free l '() '())) ())
+(eval (let ((x ($lvar 'x #f 0 0)) (l ($label #f))) (vector-set! l 1 ($seq (list ($local-ref x) ($call l '() #f #f)) #f)) (pass3/find-free l '() '((x)))) (x))
+(eval (let ((v ($lvar 'v #f 0 0))) (compiler/map (lambda (lv) (vector-ref lv 1)) (pass3/find-sets ($local-assign v ($const 1)) (list v)))) (v))
+(eval (let ((v ($lvar 'v #f 0 0)) (w ($lvar 'w #f 0 0))) (pass3/find-sets ($local-assign v ($const 1)) (list w))) ())
+(eval (let ((v ($lvar 'v #f 0 0))) ($local-ref v) ($local-ref v) ($local-ref v) (vector-ref v 3)) 3)
+(eval (let ((cb (make-code-builder))) (pass3/compile-refer cb 'c '(a b c) '()) (code-builder-emit cb)) (REFER_LOCAL 2))
+(eval (let ((cb (make-code-builder))) (pass3/compile-refer cb 'a '() '(a)) (code-builder-emit cb)) (REFER_FREE 0))
+(eval-error (pass3/compile-refer (make-code-builder) 'z '() '()) "bug? Unknown lvar")
+(eval (let ((a ($lvar 'x 1 0 0)) (b ($lvar 'x 2 0 0))) (vector-ref (pass1/find-symbol-in-lvars 'x (list a b)) 2)) 1)
+(eval (let ((x ($lvar 'x #f 0 0))) ((symbol-value 'pass3/find-free) ($local-ref x) '() '((x)))) (x))
+(eval (let ((x ($lvar 'x #f 0 0))) ((symbol-value 'pass3/find-free) ($local-ref x) '(x) '((x)))) ())
+(eval ((symbol-value 'pass3/find-free) ($global-ref 'car) '() '((car))) (car))
+(eval (let ((l ($label #f))) (vector-set! l 1 ($call l '() #f #f)) ((symbol-value 'pass3/find-free) l '() '())) ())
+(eval (let ((v ($lvar 'v #f 0 0))) ((symbol-value '$local-ref) v) ((symbol-value '$local-ref) v) (vector-ref v 3)) 2)
+(eval (let ((cb (make-code-builder))) ((symbol-value 'pass3/compile-refer) cb 'c '(a b c) '()) (code-builder-emit cb)) (REFER_LOCAL 2))
+(eval (vector-ref ((symbol-value '$label) 'body) 0) 15)

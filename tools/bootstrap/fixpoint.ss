@@ -3,14 +3,22 @@
 ;; the same, word for word.
 
 (define (host-natives)
-  (map (lambda (name) (cons name (kelp-ref name)))
+  (append
+   (map (lambda (name) (cons name (kelp-ref name)))
        '(make-instruction make-compiler-instruction source-info set-source-info! gensym
          ungensym $local-ref $label pass1/find-symbol-in-lvars pass3/find-free
          pass3/find-sets pass3/compile-refer make-code-builder code-builder-put-extra1!
          code-builder-put-extra2! code-builder-put-extra3! code-builder-put-extra4!
          code-builder-put-extra5! code-builder-put-insn-arg0! code-builder-put-insn-arg1!
          code-builder-put-insn-arg2! code-builder-append! code-builder-emit
-         pass4/fixup-labels eq-hashtable-copy)))
+         pass4/fixup-labels eq-hashtable-copy))
+       ;; symbol-value reads the interpreter's globals.
+       (list (cons 'symbol-value
+                   (lambda (sym)
+                     (let ((v (hashtable-ref vm-globals sym vm-globals)))
+                       (if (eq? v vm-globals)
+                           (assertion-violation 'symbol-value "unbound variable" sym)
+                           v)))))))
 
 ;; Boots the VM with the prelude and the compiler; returns the compiler's
 ;; own image as compiled on the host.

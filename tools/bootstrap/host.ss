@@ -108,8 +108,18 @@
    (else (cons (host-expand-template (car x) depth)
                (host-expand-template (cdr x) depth)))))
 
+;; A definition of a builtin's name is a global that the compiler never
+;; reads (its uses reach the builtin); on the host the native stays in place.
+(define host-native-names '())
+
+(define (defined-name form)
+  (and (pair? form) (eq? (car form) 'define) (pair? (cdr form))
+       (if (pair? (cadr form)) (car (cadr form)) (cadr form))))
+
 (define (host-load path)
-  (for-each (lambda (form) (eval (host-expand form) kelp-env))
+  (for-each (lambda (form)
+              (unless (memq (defined-name form) host-native-names)
+                (eval (host-expand form) kelp-env)))
             (read-source-forms path)))
 
 ;; The natives and stand-ins in kelp-env -------------------------------------------
@@ -124,7 +134,9 @@
 
 (define (install-natives!)
   (for-each
-   (lambda (entry) (kelp-define! (car entry) (cdr entry)))
+   (lambda (entry)
+     (kelp-define! (car entry) (cdr entry))
+     (set! host-native-names (cons (car entry) host-native-names)))
    (list
     (cons 'make-instruction make-instruction)
     (cons 'make-compiler-instruction make-compiler-instruction)
@@ -178,7 +190,7 @@
 (define (compiler-source-files top)
   (map (lambda (f) (string-append top "/src/compiler/boot/" f))
        '("instructions.scm" "free-vars.scm" "iform.scm" "macros.scm" "pass1.scm"
-         "pass2.scm" "pass3.scm" "compiler.scm")))
+         "pass2.scm" "pass3.scm" "analysis.scm" "compiler.scm")))
 
 ;; Compiles a source file form by form with compile-w/o-halt: the pieces
 ;; keep their trailing NOPs and the whole ends with HALT.

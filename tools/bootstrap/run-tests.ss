@@ -59,9 +59,12 @@
         ((compile-error)
          ((kelp-ref 'compile) (cadr row))
          'no-error)
-        ((run)
+        ((run run-error)
          ;; Compiled by the compiler running on the interpreter, then run.
          (vm-run-image (vm-call-global 'compile (cadr row))))
+        ((eval eval-error)
+         (let ((v (vm-run-image (vm-call-global 'compile (cadr row)))))
+           (if (list? v) (render v '()) v)))
         ((builder)
          (let ((labels (list '())) (cb (make-code-builder)))
            (for-each
@@ -86,7 +89,7 @@
     (if show-mode
         (begin (write (list (car row) (cadr row) actual)) (newline))
         (case (car row)
-          ((compile-error)
+          ((compile-error run-error eval-error)
            (report (and (pair? actual) (eq? (car actual) 'error)
                         (equal? (cadr actual) (caddr row)))
                    row actual))
