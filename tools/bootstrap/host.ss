@@ -49,11 +49,12 @@
        ((pair? x) (cons (strip (car x)) (strip (cdr x))))
        ((vector? x) (vector-map strip x))
        (else x)))
-    (let loop ((acc '()))
-      (let-values (((x pos) (get-datum/annotations port sfd 0)))
+    ;; Each read is given the position where the previous one ended.
+    (let loop ((acc '()) (at 0))
+      (let-values (((x pos) (get-datum/annotations port sfd at)))
         (if (eof-object? x)
             (reverse acc)
-            (loop (cons (strip x) acc)))))))
+            (loop (cons (strip x) acc) pos))))))
 
 ;; The host expander -------------------------------------------------------------
 

@@ -129,6 +129,17 @@
     (report (equal? image back) 'image-reads-back 'differs)
     (report (eq? (vector-ref image (- (vector-length image) 1)) (I 'HALT)) 'image-ends-with-halt '())
     (report (eq? (vector-ref image 0) (I 'UNDEF)) 'image-begins-with-undef (vector-ref image 0))
+    ;; Closures name the file and the line of their form's closing parenthesis.
+    (let* ((first-closure (let loop ((i 0))
+                            (if (eq? (vector-ref image i) (I 'CLOSURE)) i (loop (+ i 1)))))
+           (src (vector-ref image (+ first-closure 6)))
+           (text (call-with-input-file (string-append top "/src/compiler/boot/iform.scm")
+                   get-string-all))
+           (line (let loop ((i 0) (line 1))
+                   (cond ((string=? (substring text i (+ i 22)) "(define ($const value)") line)
+                         ((char=? (string-ref text i) #\newline) (loop (+ i 1) (+ line 1)))
+                         (else (loop (+ i 1) line))))))
+      (report (equal? src (list (list "iform.scm" line) '$const 'value)) 'closure-source-info src))
     (unless show-mode
       (display "image: ") (display (vector-length image)) (display " words, ")
       (display (bytevector-length bytes)) (display " bytes") (newline))))
