@@ -47,12 +47,13 @@ class Scanner;
 class NumberScanner;
 class File;
 
-// Puts the collector into finalise-on-demand mode. Called by the runtime at
-// start-up; the first port made also calls it, so it is idempotent.
+// Puts the collector into finalise-on-demand mode (for every finaliser in
+// the process, not only ports'). The first port made calls it; calling it
+// again does nothing.
 void initPortFinalization();
 // Runs the finalisers the collector has queued. Safe points only: the run
 // loop between instructions, or a test after a forced collection. Returns
-// the number of finalisers run.
+// the number of finalisers run; cheap when none is queued.
 int runPendingPortFinalizers();
 
 class Port : public gc {

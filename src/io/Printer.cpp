@@ -13,13 +13,12 @@
 #include <gc/gc_allocator.h>
 
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "io/Codec.h"
 #include "core/ByteVector.h"
 #include "core/HeapObjects.h"
+#include "io/Codec.h"
 #include "io/Port.h"
 #include "io/PrinterHooks.h"
 #include "io/Transcoder.h"
