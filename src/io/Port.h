@@ -220,8 +220,7 @@ public:
 };
 
 // The datum reader's entry point and per-port state makers, defined by the
-// reader. Weak stand-ins in StandIns.cpp keep the runtime linkable before
-// the reader exists.
+// reader (reader/Reader.h, reader/Scanner.h).
 Object readDatum(TextualInputPort* port, bool* errorOccured);
 Scanner* makeScanner();
 NumberScanner* makeNumberScanner();

@@ -176,3 +176,31 @@ TEST(MemoryPortTest, ByteOutputPositions)
 
 }  // namespace
 }  // namespace scheme
+
+#include "io/Printer.h"
+
+namespace scheme {
+namespace {
+
+// The port hands itself to the datum reader; what the reader looked ahead
+// at comes back, so the next datum starts right after the last.
+TEST(MemoryPortTest, DataReadThroughAStringPort)
+{
+    StringTextualInputPort port(iotest::text("(1) (b c) x"));
+    bool error = false;
+    EXPECT_EQ(iotest::ascii(writeToText(port.getDatum(error))), "(1)");
+    EXPECT_EQ(iotest::ascii(writeToText(port.getDatum(error))), "(b c)");
+    EXPECT_FALSE(error);
+    EXPECT_EQ(port.getChar(), ' ');
+    EXPECT_EQ(iotest::ascii(writeToText(port.getDatum(error))), "x");
+    EXPECT_EQ(port.getDatum(error), EofObject);
+    EXPECT_FALSE(error);
+
+    StringTextualInputPort bad(iotest::text(")"));
+    bad.getDatum(error);
+    EXPECT_TRUE(error);
+    EXPECT_NE(bad.error(), EmptyList);
+}
+
+}  // namespace
+}  // namespace scheme
