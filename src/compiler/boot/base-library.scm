@@ -1,0 +1,1078 @@
+;; The base library of the compiler image: the R6RS procedures and the
+;; system's own vocabulary that are compiled Scheme rather than builtins,
+;; and the continuation, dynamic-extent, parameter and exception machinery
+;; that error reporting rests on.
+;;
+;; Written in the language the compiler's first pass accepts (no syntax-case,
+;; no define-record-type). Builtin names are never redefined here: every
+;; reference to a builtin compiles to its free-variable slot.
+
+;;; ------------------------------------------------------------------------
+;;; Pair accessors
+
+(define (not x) (if x #f #t))
+
+(define (caar x) (car (car x)))
+(define (cadr x) (car (cdr x)))
+(define (cdar x) (cdr (car x)))
+(define (cddr x) (cdr (cdr x)))
+(define (caaar x) (car (caar x)))
+(define (caadr x) (car (cadr x)))
+(define (cadar x) (car (cdar x)))
+(define (caddr x) (car (cddr x)))
+(define (cdaar x) (cdr (caar x)))
+(define (cdadr x) (cdr (cadr x)))
+(define (cddar x) (cdr (cdar x)))
+(define (cdddr x) (cdr (cddr x)))
+(define (caaaar x) (car (caaar x)))
+(define (caaadr x) (car (caadr x)))
+(define (caadar x) (car (cadar x)))
+(define (caaddr x) (car (caddr x)))
+(define (cadaar x) (car (cdaar x)))
+(define (cadadr x) (car (cdadr x)))
+(define (caddar x) (car (cddar x)))
+(define (cadddr x) (car (cdddr x)))
+(define (cdaaar x) (cdr (caaar x)))
+(define (cdaadr x) (cdr (caadr x)))
+(define (cdadar x) (cdr (cadar x)))
+(define (cdaddr x) (cdr (caddr x)))
+(define (cddaar x) (cdr (cdaar x)))
+(define (cddadr x) (cdr (cdadr x)))
+(define (cdddar x) (cdr (cddar x)))
+(define (cddddr x) (cdr (cdddr x)))
+(define (cdddddr x) (cdr (cddddr x)))
+
+;;; ------------------------------------------------------------------------
+;;; Lists and iteration
+
+(define (zero? n) (= n 0))
+(define (positive? n) (> n 0))
+(define (negative? n) (< n 0))
+(define (list . xs) xs)
+
+(define (null*? lists)
+  (cond ((null? lists) #f)
+        ((null? (car lists)) #t)
+        (else (null*? (cdr lists)))))
+
+(define (map1 f l)
+  (let loop ((l l) (acc '()))
+    (if (pair? l)
+        (loop (cdr l) (cons (f (car l)) acc))
+        (reverse acc))))
+
+(define (map f l . ls)
+  (if (null? ls)
+      (map1 f l)
+      (let loop ((lists (cons l ls)) (acc '()))
+        (if (null*? lists)
+            (reverse acc)
+            (loop (map1 cdr lists) (cons (apply f (map1 car lists)) acc))))))
+
+(define (for-each-1 f l)
+  (let loop ((l l))
+    (when (pair? l)
+      (f (car l))
+      (loop (cdr l)))))
+
+(define (for-each f l . ls)
+  (if (null? ls)
+      (for-each-1 f l)
+      (let loop ((lists (cons l ls)))
+        (unless (null*? lists)
+          (apply f (map1 car lists))
+          (loop (map1 cdr lists))))))
+
+(define (list->string chars)
+  (let ((s (make-string (length chars))))
+    (let loop ((i 0) (cs chars))
+      (if (pair? cs)
+          (begin (string-set! s i (car cs)) (loop (+ i 1) (cdr cs)))
+          s))))
+
+(define (vector-for-each f v . vs)
+  (let ((n (vector-length v)))
+    (let loop ((i 0))
+      (when (< i n)
+        (apply f (vector-ref v i) (map1 (lambda (x) (vector-ref x i)) vs))
+        (loop (+ i 1))))))
+
+(define (vector-map f v . vs)
+  (let* ((n (vector-length v)) (result (make-vector n)))
+    (let loop ((i 0))
+      (if (< i n)
+          (begin
+            (vector-set! result i (apply f (vector-ref v i) (map1 (lambda (x) (vector-ref x i)) vs)))
+            (loop (+ i 1)))
+          result))))
+
+(define (foldl1 f seed l)
+  (let loop ((acc seed) (l l))
+    (if (pair? l) (loop (f acc (car l)) (cdr l)) acc)))
+
+(define (foldl f seed l . ls)
+  (if (null? ls)
+      (foldl1 f seed l)
+      (let loop ((acc seed) (lists (cons l ls)))
+        (if (null*? lists)
+            acc
+            (loop (apply f acc (map1 car lists)) (map1 cdr lists))))))
+
+(define fold-left foldl)
+
+(define (foldr1 f seed l)
+  (let loop ((l (reverse l)) (acc seed))
+    (if (pair? l) (loop (cdr l) (f (car l) acc)) acc)))
+
+(define (foldr2 f seed l1 l2)
+  (let loop ((a (reverse l1)) (b (reverse l2)) (acc seed))
+    (if (and (pair? a) (pair? b)) (loop (cdr a) (cdr b) (f (car a) (car b) acc)) acc)))
+
+(define (foldr f seed l . ls)
+  (if (null? ls)
+      (foldr1 f seed l)
+      (let loop ((lists (map1 reverse (cons l ls))) (acc seed))
+        (if (null*? lists)
+            acc
+            (loop (map1 cdr lists) (apply f (append (map1 car lists) (list acc))))))))
+
+(define fold-right foldr)
+
+(define (fold f seed l . ls)
+  (if (null? ls)
+      (let loop ((acc seed) (l l))
+        (if (pair? l) (loop (f (car l) acc) (cdr l)) acc))
+      (let loop ((acc seed) (lists (cons l ls)))
+        (if (null*? lists)
+            acc
+            (loop (apply f (append (map1 car lists) (list acc))) (map1 cdr lists))))))
+
+(define (filter pred l)
+  (let loop ((l l) (acc '()))
+    (cond ((null? l) (reverse acc))
+          ((pred (car l)) (loop (cdr l) (cons (car l) acc)))
+          (else (loop (cdr l) acc)))))
+
+(define (remp pred l) (filter (lambda (x) (not (pred x))) l))
+(define (remove x l) (remp (lambda (y) (equal? x y)) l))
+(define (remv x l) (remp (lambda (y) (eqv? x y)) l))
+(define (remq x l) (remp (lambda (y) (eq? x y)) l))
+
+(define (memp pred l)
+  (cond ((null? l) #f)
+        ((pred (car l)) l)
+        (else (memp pred (cdr l)))))
+
+(define (assp pred l)
+  (cond ((null? l) #f)
+        ((pred (caar l)) (car l))
+        (else (assp pred (cdr l)))))
+
+(define (find pred l)
+  (cond ((null? l) #f)
+        ((pred (car l)) (car l))
+        (else (find pred (cdr l)))))
+
+(define (generic-assoc same? x l)
+  (cond ((null? l) #f)
+        ((same? x (caar l)) (car l))
+        (else (generic-assoc same? x (cdr l)))))
+
+(define (assv x l) (generic-assoc eqv? x l))
+(define (assoc x l . maybe-same)
+  (generic-assoc (if (pair? maybe-same) (car maybe-same) equal?) x l))
+
+(define (list-lengths-checked who lists)
+  (let loop ((ls lists) (n #f))
+    (cond ((null? ls) n)
+          ((not (list? (car ls))) (assertion-violation who "proper list required" lists))
+          ((and n (not (= n (length (car ls)))))
+           (assertion-violation who "the lists all should have the same length" lists))
+          (else (loop (cdr ls) (length (car ls)))))))
+
+(define (for-all pred l . ls)
+  (list-lengths-checked 'for-all (cons l ls))
+  (let loop ((lists (cons l ls)) (last #t))
+    (if (null*? lists)
+        last
+        (let ((r (apply pred (map1 car lists))))
+          (and r (loop (map1 cdr lists) r))))))
+
+(define (exists pred l . ls)
+  (list-lengths-checked 'exists (cons l ls))
+  (let loop ((lists (cons l ls)))
+    (if (null*? lists)
+        #f
+        (or (apply pred (map1 car lists)) (loop (map1 cdr lists))))))
+
+(define (partition pred l)
+  (let loop ((l l) (in '()) (out '()))
+    (cond ((null? l) (values (reverse in) (reverse out)))
+          ((pred (car l)) (loop (cdr l) (cons (car l) in) out))
+          (else (loop (cdr l) in (cons (car l) out))))))
+
+;;; ------------------------------------------------------------------------
+;;; Output and ports
+
+(define (display x . port)
+  (if (null? port) (sys-display x) (sys-display x (car port))))
+
+(define (newline . port)
+  (if (null? port) (sys-display "\n") (sys-display "\n" (car port))))
+
+(define (print x)
+  (display x)
+  (newline))
+
+(define (open-string-output-port)
+  (let ((port (open-output-string)))
+    (values port (lambda () (get-output-string port)))))
+
+(define (open-bytevector-output-port . maybe-transcoder)
+  (let ((port (apply sys-open-bytevector-output-port maybe-transcoder)))
+    (values port (lambda () (sys-get-bytevector port)))))
+
+(define (call-with-string-output-port proc)
+  (let ((port (open-output-string)))
+    (proc port)
+    (get-output-string port)))
+
+(define (call-with-bytevector-output-port proc . maybe-transcoder)
+  (let ((port (apply sys-open-bytevector-output-port maybe-transcoder)))
+    (proc port)
+    (sys-get-bytevector port)))
+
+(define (call-with-port port proc)
+  (receive results (proc port)
+    (close-port port)
+    (apply values results)))
+
+(define (call-with-output-file path proc)
+  (let ((port (open-output-file path)))
+    (receive results (proc port)
+      (close-port port)
+      (apply values results))))
+
+(define (call-with-input-file path proc)
+  (let ((port (open-input-file path)))
+    (receive results (proc port)
+      (close-port port)
+      (apply values results))))
+
+(define (with-output-to-file path thunk)
+  (let ((port (open-output-file path))
+        (saved (current-output-port)))
+    (dynamic-wind
+     (lambda () (set-current-output-port! port))
+     thunk
+     (lambda () (set-current-output-port! saved) (close-port port)))))
+
+(define (with-input-from-file path thunk)
+  (let ((port (open-input-file path))
+        (saved (current-input-port)))
+    (dynamic-wind
+     (lambda () (set-current-input-port! port))
+     thunk
+     (lambda () (set-current-input-port! saved) (close-port port)))))
+
+(define (call-with-string-input-port text proc)
+  (proc (open-string-input-port text)))
+
+(define (call-with-string-io text proc)
+  (let ((in (open-string-input-port text))
+        (out (open-output-string)))
+    (proc in out)
+    (get-output-string out)))
+
+(define (bytevector-for-each bv proc)
+  (let ((n (bytevector-length bv)))
+    (let loop ((i 0))
+      (when (< i n)
+        (proc (bytevector-u8-ref bv i))
+        (loop (+ i 1))))))
+
+(define (read-line . port)
+  (get-line (if (null? port) (current-input-port) (car port))))
+
+(define (file->string path)
+  (call-with-input-file path get-string-all))
+
+(define (file->list path)
+  (call-with-input-file path
+    (lambda (port)
+      (let loop ((acc '()))
+        (let ((x (read port)))
+          (if (eof-object? x) (reverse acc) (loop (cons x acc))))))))
+
+(define (write-to-file path x)
+  (call-with-output-file path (lambda (port) (write x port))))
+
+(define (string->lines s)
+  (let ((port (open-string-input-port s)))
+    (let loop ((acc '()))
+      (let ((line (get-line port)))
+        (if (eof-object? line) (reverse acc) (loop (cons line acc)))))))
+
+;;; ------------------------------------------------------------------------
+;;; Small utilities
+
+(define (map-with-index f l)
+  (let loop ((l l) (i 0) (acc '()))
+    (if (pair? l) (loop (cdr l) (+ i 1) (cons (f i (car l)) acc)) (reverse acc))))
+
+(define (symbol-concat . syms)
+  (string->symbol (apply string-append (map1 symbol->string syms))))
+
+(define (symbol-append . syms) (apply symbol-concat syms))
+
+(define (macroexpand x)
+  (let ((y (macroexpand-1 x)))
+    (if (equal? x y) x (macroexpand y))))
+
+(define (assoc-ref alist key . default)
+  (let ((x (assoc key alist)))
+    (cond (x (cdr x))
+          ((pair? default) (car default))
+          (else #f))))
+
+(define (split-at l k)
+  (let loop ((l l) (k k) (acc '()))
+    (if (or (zero? k) (null? l))
+        (values (reverse acc) l)
+        (loop (cdr l) (- k 1) (cons (car l) acc)))))
+
+(define (take l k)
+  (receive (head tail) (split-at l k) head))
+
+(define (list-head l k) (take l k))
+(define (first l) (car l))
+(define (second l) (cadr l))
+(define (third l) (caddr l))
+(define (fourth l) (cadddr l))
+
+(define (cons* x . rest)
+  (if (null? rest)
+      x
+      (cons x (apply cons* rest))))
+
+(define (lpad s c n)
+  (let ((len (string-length s)))
+    (if (>= len n) s (string-append (make-string (- n len) c) s))))
+
+(define (rpad s c n)
+  (let ((len (string-length s)))
+    (if (>= len n) s (string-append s (make-string (- n len) c)))))
+
+(define (string->list s . range)
+  (let ((start (if (pair? range) (car range) 0))
+        (end (if (and (pair? range) (pair? (cdr range))) (cadr range) (string-length s))))
+    (let loop ((i (- end 1)) (acc '()))
+      (if (< i start) acc (loop (- i 1) (cons (string-ref s i) acc))))))
+
+(define (suma l) (foldl1 + 0 l))
+
+(define (get-closure-name proc) (%get-closure-name proc))
+
+(define (string-chop s n)
+  (let ((len (string-length s)))
+    (let loop ((i 0) (acc '()))
+      (if (>= i len)
+          (reverse acc)
+          (loop (+ i n) (cons (substring s i (min len (+ i n))) acc))))))
+
+(define (cleanup-source x) x)
+(define (summerize-samples samples) '())
+(define (show-profile . args)
+  (display "time%        msec      calls   name                              location\n")
+  (display "  **   0         **   total\n"))
+
+(define (void . args) (if #f #f))
+
+(define (eval-core x) (eval x '()))
+
+(define (ellipsis-map proc ls . lss)
+  (apply map proc ls lss))
+
+(define (uniq l)
+  (let loop ((l l) (acc '()))
+    (cond ((null? l) (reverse acc))
+          ((member (car l) acc) (loop (cdr l) acc))
+          (else (loop (cdr l) (cons (car l) acc))))))
+
+(define (alist-cons key value alist) (cons (cons key value) alist))
+
+(define ($map1 f l) (map1 f l))
+(define ($map1-with-tail f l)
+  (let loop ((l l) (acc '()))
+    (cond ((pair? l) (loop (cdr l) (cons (f (car l)) acc)))
+          ((null? l) (reverse acc))
+          (else (append (reverse acc) (f l))))))
+(define ($for-each1-with-rindex f l)
+  (let loop ((l l) (i (- (length l) 1)))
+    (when (pair? l)
+      (f i (car l))
+      (loop (cdr l) (- i 1)))))
+
+(define (apply-each-pair f l)
+  (map1 (lambda (p) (f (car p) (cdr p))) l))
+
+(define (remove-tail l pred)
+  (let loop ((l l) (acc '()))
+    (cond ((null? l) (reverse acc))
+          ((pred (car l)) (reverse acc))
+          (else (loop (cdr l) (cons (car l) acc))))))
+
+(define (hashtable-set-true! table key) (hashtable-set! table key #t))
+
+;;; ------------------------------------------------------------------------
+;;; Continuations, dynamic extent and parameters
+
+(define call/cc #f)
+(define call-with-current-continuation #f)
+(define dynamic-wind #f)
+
+(let ((winders '()))
+  ;; The common tail of two winder lists: the extent both share.
+  (define (common-tail x y)
+    (let ((lx (length x)) (ly (length y)))
+      (let loop ((x (if (> lx ly) (list-tail x (- lx ly)) x))
+                 (y (if (> ly lx) (list-tail y (- ly lx)) y)))
+        (if (eq? x y) x (loop (cdr x) (cdr y))))))
+  ;; Leaves the current extent for `to`: after thunks of the winders being
+  ;; left, innermost first, then before thunks of the winders being entered,
+  ;; outermost first.
+  (define (rewind to)
+    (let ((tail (common-tail winders to)))
+      (let leave ((ws winders))
+        (unless (eq? ws tail)
+          (set! winders (cdr ws))
+          ((cdar ws))
+          (leave (cdr ws))))
+      (let enter ((ws to))
+        (unless (eq? ws tail)
+          (enter (cdr ws))
+          ((caar ws))
+          (set! winders ws)))))
+  (set! dynamic-wind
+        (lambda (before thunk after)
+          (before)
+          (set! winders (cons (cons before after) winders))
+          (receive results (thunk)
+            (set! winders (cdr winders))
+            (after)
+            (apply values results))))
+  (set! call/cc
+        (lambda (f)
+          (%call/cc
+           (lambda (k)
+             (let ((saved winders))
+               (f (lambda results
+                    (unless (eq? saved winders) (rewind saved))
+                    (apply k results))))))))
+  (set! call-with-current-continuation call/cc))
+
+;; The innermost bindings made by dynamic-bind, as (parameter . cell) pairs.
+(define dynamic-env-local '())
+(define (dynamic-env-local-get) dynamic-env-local)
+(define (dynamic-env-local-set! env) (set! dynamic-env-local env))
+
+(define (dynamic-lookup parameter default-cell)
+  (let ((binding (assq parameter dynamic-env-local)))
+    (if binding (cdr binding) default-cell)))
+
+;; (p) reads the cell in force, (p v) stores (converter v) there, and
+;; (p v x) answers (converter v) without storing (dynamic-bind uses it).
+(define (make-parameter init . maybe-converter)
+  (let* ((converter (if (pair? maybe-converter) (car maybe-converter) (lambda (x) x)))
+         (cell (list (converter init))))
+    (define (parameter . args)
+      (cond ((null? args) (car (dynamic-lookup parameter cell)))
+            ((null? (cdr args)) (set-car! (dynamic-lookup parameter cell) (converter (car args))))
+            (else (converter (car args)))))
+    parameter))
+
+(define (dynamic-bind parameters new-values body)
+  (let ((cells (map (lambda (p v) (cons p (list (p v #t)))) parameters new-values))
+        (saved '()))
+    (dynamic-wind
+     (lambda ()
+       (set! saved dynamic-env-local)
+       (set! dynamic-env-local (append cells saved)))
+     body
+     (lambda () (set! dynamic-env-local saved)))))
+
+;;; ------------------------------------------------------------------------
+;;; Exceptions and conditions
+
+(define current-exception-handler (make-parameter #f))
+(define parent-exception-handler (make-parameter #f))
+
+(define (with-exception-handler new thunk)
+  (let ((parent (current-exception-handler)))
+    (dynamic-bind (list parent-exception-handler current-exception-handler)
+                  (list parent
+                        (lambda (condition)
+                          (dynamic-bind (list current-exception-handler)
+                                        (list parent)
+                                        (lambda () (new condition)))))
+                  thunk)))
+
+
+;; The expander image stores its maker of &non-continuable conditions here.
+(define create-non-continuable-violation #f)
+
+(define (raise c)
+  (let ((handler (current-exception-handler)))
+    (cond ((not handler)
+           (throw (format "    error in raise: unhandled exception has occurred\n\n~a\n" c)))
+          (else
+           (handler c)
+           (when (parent-exception-handler)
+             (if create-non-continuable-violation
+                 ((parent-exception-handler) (create-non-continuable-violation c))
+                 (display "      create-non-continuable-violation is not set\n" (current-error-port))))
+           (throw "     error in raise: returned from non-continuable exception\n")))))
+
+(define (raise-continuable c)
+  (let ((handler (current-exception-handler)))
+    (if handler
+        (handler c)
+        (assertion-violation 'raise-continuable "unhandled exception has occurred" c))))
+
+(define (condition-printer c)
+  (let ((port (open-output-string)))
+    (let loop ((conditions (simple-conditions c)) (i 1))
+      (unless (null? conditions)
+        (let ((x (car conditions)))
+          (if (record? x)
+              (let* ((rtd (record-rtd x))
+                     (fields (condition-field-values rtd x)))
+                (format port "   ~d. ~a" i (record-type-name rtd))
+                (cond ((null? fields) (newline port))
+                      ((null? (cdr fields)) (format port ": ~s\n" (cdar fields)))
+                      (else
+                       (display ":\n" port)
+                       (for-each-1 (lambda (f) (format port "       ~a: ~s\n" (car f) (cdr f))) fields))))
+              (begin (display x port) (newline port))))
+        (loop (cdr conditions) (+ i 1))))
+    (get-output-string port)))
+
+;; ((field-name . value) ...) of every level of a condition record, root first.
+(define (condition-field-values rtd record)
+  (let loop ((t rtd) (acc '()))
+    (if (not t)
+        acc
+        (let* ((names (vector->list (record-type-field-names t)))
+               (own (map-with-index (lambda (k name) (cons name ((record-accessor t k) record))) names)))
+          (loop (record-type-parent t) (append own acc))))))
+
+(define (syntax-error form)
+  (error 'syntax-error (format "syntax error: ~a" form)))
+
+(define (errorf form . args)
+  (error 'compiler (apply format form args)))
+
+;;; ------------------------------------------------------------------------
+;;; Enumerations
+
+(define enum-type-rtd (make-record-type-descriptor 'enum-type #f #f #f #f
+                                                   '#((immutable universe) (immutable indexer))))
+(define enum-type-rcd (make-record-constructor-descriptor enum-type-rtd #f #f))
+(define enum-set-rtd (make-record-type-descriptor 'enum-set #f #f #f #f
+                                                  '#((immutable type) (immutable members))))
+(define enum-set-rcd (make-record-constructor-descriptor enum-set-rtd #f #f))
+
+(define make-enum-type (record-constructor enum-type-rcd))
+(define enum-type-universe (record-accessor enum-type-rtd 0))
+(define enum-type-indexer (record-accessor enum-type-rtd 1))
+(define make-enum-set (record-constructor enum-set-rcd))
+(define enum-set-type (record-accessor enum-set-rtd 0))
+(define enum-set-members (record-accessor enum-set-rtd 1))
+
+(define (make-enumeration-type symbols)
+  (let ((table (make-eq-hashtable)))
+    (let loop ((ss symbols) (i 0))
+      (when (pair? ss)
+        (unless (hashtable-contains? table (car ss)) (hashtable-set! table (car ss) i))
+        (loop (cdr ss) (+ i 1))))
+    (make-enum-type (uniq symbols) (lambda (s) (hashtable-ref table s #f)))))
+
+(define (enum-sort type symbols)
+  (let ((indexer (enum-type-indexer type)))
+    (list-sort (lambda (a b) (< (indexer a) (indexer b))) (uniq symbols))))
+
+(define (make-enumeration symbols)
+  (let ((type (make-enumeration-type symbols)))
+    (make-enum-set type (enum-type-universe type))))
+
+(define (enum-set-universe set)
+  (let ((type (enum-set-type set)))
+    (make-enum-set type (enum-type-universe type))))
+
+(define (enum-set-indexer set) (enum-type-indexer (enum-set-type set)))
+
+(define (enum-set-constructor set)
+  (let ((type (enum-set-type set)))
+    (lambda (symbols)
+      (unless (for-all (lambda (s) (memq s (enum-type-universe type))) symbols)
+        (assertion-violation 'enum-set-constructor "the symbol list must all belong to the universe." symbols))
+      (make-enum-set type (enum-sort type symbols)))))
+
+(define (enum-set->list set) (enum-set-members set))
+(define (enum-set-member? symbol set) (if (memq symbol (enum-set-members set)) #t #f))
+
+(define (enum-set-subset? a b)
+  (and (for-all (lambda (s) (memq s (enum-type-universe (enum-set-type b))))
+                (enum-type-universe (enum-set-type a)))
+       (for-all (lambda (s) (memq s (enum-set-members b))) (enum-set-members a))))
+
+(define (enum-set=? a b) (and (enum-set-subset? a b) (enum-set-subset? b a)))
+
+(define (check-same-enum-type who a b)
+  (unless (eq? (enum-set-type a) (enum-set-type b))
+    (assertion-violation who "enum-set1 and enum-set2 must be enumeration sets that have the same enumeration type." a b)))
+
+(define (enum-set-union a b)
+  (check-same-enum-type 'enum-set-union a b)
+  (make-enum-set (enum-set-type a) (enum-sort (enum-set-type a) (append (enum-set-members a) (enum-set-members b)))))
+
+(define (enum-set-intersection a b)
+  (check-same-enum-type 'enum-set-intersection a b)
+  (make-enum-set (enum-set-type a) (filter (lambda (s) (memq s (enum-set-members b))) (enum-set-members a))))
+
+(define (enum-set-difference a b)
+  (check-same-enum-type 'enum-set-difference a b)
+  (make-enum-set (enum-set-type a) (remp (lambda (s) (memq s (enum-set-members b))) (enum-set-members a))))
+
+(define (enum-set-complement set)
+  (let ((type (enum-set-type set)))
+    (make-enum-set type (remp (lambda (s) (memq s (enum-set-members set))) (enum-type-universe type)))))
+
+(define (enum-set-projection set target)
+  (let ((universe (enum-type-universe (enum-set-type target))))
+    (make-enum-set (enum-set-type target)
+                   (enum-sort (enum-set-type target) (filter (lambda (s) (memq s universe)) (enum-set-members set))))))
+
+(define (make-file-options symbols)
+  (make-enum-set (make-enumeration-type '(no-create no-fail no-truncate)) symbols))
+
+;;; ------------------------------------------------------------------------
+;;; Sorting and strings
+
+(define (merge-lists less? a b)
+  (cond ((null? a) b)
+        ((null? b) a)
+        ((less? (car b) (car a)) (cons (car b) (merge-lists less? a (cdr b))))
+        (else (cons (car a) (merge-lists less? (cdr a) b)))))
+
+;; A stable merge sort; the merge is iterative so long lists do not nest
+;; native calls.
+(define (list-sort less? l)
+  (define (merge a b)
+    (let loop ((a a) (b b) (acc '()))
+      (cond ((null? a) (append (reverse acc) b))
+            ((null? b) (append (reverse acc) a))
+            ((less? (car b) (car a)) (loop a (cdr b) (cons (car b) acc)))
+            (else (loop (cdr a) b (cons (car a) acc))))))
+  (define (sort l n)
+    (if (<= n 1)
+        (if (= n 1) (list (car l)) '())
+        (let ((half (quotient n 2)))
+          (merge (sort l half) (sort (list-tail l half) (- n half))))))
+  (sort l (length l)))
+
+(define (vector-sort less? v) (list->vector (list-sort less? (vector->list v))))
+
+(define (vector-sort! less? v)
+  (let loop ((l (list-sort less? (vector->list v))) (i 0))
+    (when (pair? l)
+      (vector-set! v i (car l))
+      (loop (cdr l) (+ i 1)))))
+
+(define (substring s start end)
+  (let ((result (make-string (- end start))))
+    (let loop ((i start))
+      (if (< i end)
+          (begin (string-set! result (- i start) (string-ref s i)) (loop (+ i 1)))
+          result))))
+
+;; -1, 0 or 1 by code points, then by length.
+(define (string-compare a b)
+  (let ((la (string-length a)) (lb (string-length b)))
+    (let loop ((i 0))
+      (cond ((and (= i la) (= i lb)) 0)
+            ((= i la) -1)
+            ((= i lb) 1)
+            ((char<? (string-ref a i) (string-ref b i)) -1)
+            ((char<? (string-ref b i) (string-ref a i)) 1)
+            (else (loop (+ i 1)))))))
+
+(define (string-chain ok? strings)
+  (let loop ((s strings))
+    (or (null? (cdr s))
+        (and (ok? (string-compare (car s) (cadr s))) (loop (cdr s))))))
+
+(define (string<? a b . rest) (string-chain (lambda (c) (< c 0)) (cons a (cons b rest))))
+(define (string>? a b . rest) (string-chain (lambda (c) (> c 0)) (cons a (cons b rest))))
+(define (string<=? a b . rest) (string-chain (lambda (c) (<= c 0)) (cons a (cons b rest))))
+(define (string>=? a b . rest) (string-chain (lambda (c) (>= c 0)) (cons a (cons b rest))))
+
+(define (string-for-each proc s . ss)
+  (let ((n (string-length s)))
+    (let loop ((i 0))
+      (when (< i n)
+        (apply proc (string-ref s i) (map1 (lambda (x) (string-ref x i)) ss))
+        (loop (+ i 1))))))
+
+(define (pretty-print x . port)
+  (apply write x port)
+  (apply newline port))
+
+;;; ------------------------------------------------------------------------
+;;; Characters and case (one-to-one case pairs of the Latin, Greek and
+;;; Cyrillic alphabets)
+
+(define (char-upcase c)
+  (let ((n (char->integer c)))
+    (cond ((and (>= n 97) (<= n 122)) (integer->char (- n 32)))
+          ((and (>= n #xE0) (<= n #xFE) (not (= n #xF7))) (integer->char (- n 32)))
+          ((and (>= n #x3B1) (<= n #x3C9) (not (= n #x3C2))) (integer->char (- n 32)))
+          ((= n #x3C2) (integer->char #x3A3))
+          ((and (>= n #x430) (<= n #x44F)) (integer->char (- n 32)))
+          ((and (>= n #x450) (<= n #x45F)) (integer->char (- n 80)))
+          (else c))))
+
+(define (char-downcase c)
+  (let ((n (char->integer c)))
+    (cond ((and (>= n 65) (<= n 90)) (integer->char (+ n 32)))
+          ((and (>= n #xC0) (<= n #xDE) (not (= n #xD7))) (integer->char (+ n 32)))
+          ((and (>= n #x391) (<= n #x3A9) (not (= n #x3A2))) (integer->char (+ n 32)))
+          ((and (>= n #x410) (<= n #x42F)) (integer->char (+ n 32)))
+          ((and (>= n #x400) (<= n #x40F)) (integer->char (+ n 80)))
+          (else c))))
+
+(define (char-titlecase c) (char-upcase c))
+(define (char-foldcase c)
+  (if (or (char=? c (integer->char #x3C2)) (char=? c (integer->char #x3A3)))
+      (integer->char #x3C3)
+      (char-downcase c)))
+
+(define (char-upper-case? c) (and (char-alphabetic? c) (not (char=? c (char-downcase c)))))
+(define (char-lower-case? c) (and (char-alphabetic? c) (not (char=? c (char-upcase c)))))
+(define (char-title-case? c) #f)
+
+(define (char-alphabetic? c)
+  (let ((n (char->integer c)))
+    (or (and (>= n 65) (<= n 90)) (and (>= n 97) (<= n 122))
+        (and (>= n #xC0) (<= n #x24F) (not (= n #xD7)) (not (= n #xF7)))
+        (and (>= n #x370) (<= n #x3FF)) (and (>= n #x400) (<= n #x4FF))
+        (and (>= n #x4E00) (<= n #x9FFF)))))
+
+(define (char-numeric? c)
+  (let ((n (char->integer c))) (and (>= n 48) (<= n 57))))
+
+(define (char-whitespace? c)
+  (let ((n (char->integer c)))
+    (or (= n 32) (and (>= n 9) (<= n 13)) (= n #x85) (= n #xA0) (= n #x1680)
+        (and (>= n #x2000) (<= n #x200A)) (= n #x2028) (= n #x2029) (= n #x202F) (= n #x205F) (= n #x3000))))
+
+(define (char-general-category c)
+  (cond ((char-upper-case? c) 'Lu)
+        ((char-lower-case? c) 'Ll)
+        ((char-alphabetic? c) 'Lo)
+        ((char-numeric? c) 'Nd)
+        ((char-whitespace? c) (if (char=? c #\space) 'Zs 'Cc))
+        (else 'Po)))
+
+(define (char-ci-chain ok? chars)
+  (let loop ((cs chars))
+    (or (null? (cdr cs))
+        (and (ok? (char->integer (char-foldcase (car cs))) (char->integer (char-foldcase (cadr cs))))
+             (loop (cdr cs))))))
+
+(define (char-ci=? a b . rest) (char-ci-chain = (cons a (cons b rest))))
+(define (char-ci<? a b . rest) (char-ci-chain < (cons a (cons b rest))))
+(define (char-ci>? a b . rest) (char-ci-chain > (cons a (cons b rest))))
+(define (char-ci<=? a b . rest) (char-ci-chain <= (cons a (cons b rest))))
+(define (char-ci>=? a b . rest) (char-ci-chain >= (cons a (cons b rest))))
+
+(define (string-map-chars f s)
+  (list->string (map1 f (string->list s))))
+
+(define (string-upcase s)
+  (let loop ((cs (string->list s)) (acc '()))
+    (cond ((null? cs) (list->string (reverse acc)))
+          ((char=? (car cs) (integer->char #xDF)) (loop (cdr cs) (cons #\S (cons #\S acc))))
+          (else (loop (cdr cs) (cons (char-upcase (car cs)) acc))))))
+
+(define (string-downcase s)
+  (let ((n (string-length s)))
+    (list->string
+     (map-with-index
+      (lambda (i c)
+        ;; A capital sigma at the end of a word becomes the final sigma.
+        (if (and (char=? c (integer->char #x3A3)) (> i 0) (char-alphabetic? (string-ref s (- i 1)))
+                 (or (= i (- n 1)) (not (char-alphabetic? (string-ref s (+ i 1))))))
+            (integer->char #x3C2)
+            (char-downcase c)))
+      (string->list s)))))
+
+(define (string-foldcase s)
+  (let loop ((cs (string->list s)) (acc '()))
+    (cond ((null? cs) (list->string (reverse acc)))
+          ((char=? (car cs) (integer->char #xDF)) (loop (cdr cs) (cons #\s (cons #\s acc))))
+          (else (loop (cdr cs) (cons (char-foldcase (car cs)) acc))))))
+
+(define (string-titlecase s)
+  (let loop ((cs (string->list s)) (in-word #f) (acc '()))
+    (cond ((null? cs) (list->string (reverse acc)))
+          ((char-alphabetic? (car cs))
+           (loop (cdr cs) #t (cons (if in-word (char-downcase (car cs)) (char-titlecase (car cs))) acc)))
+          (else (loop (cdr cs) #f (cons (car cs) acc))))))
+
+(define (string-ci-compare a b) (string-compare (string-foldcase a) (string-foldcase b)))
+(define (string-ci-chain ok? strings)
+  (let loop ((s strings))
+    (or (null? (cdr s))
+        (and (ok? (string-ci-compare (car s) (cadr s))) (loop (cdr s))))))
+
+(define (string-ci=? a b . rest) (string-ci-chain (lambda (c) (= c 0)) (cons a (cons b rest))))
+(define (string-ci<? a b . rest) (string-ci-chain (lambda (c) (< c 0)) (cons a (cons b rest))))
+(define (string-ci>? a b . rest) (string-ci-chain (lambda (c) (> c 0)) (cons a (cons b rest))))
+(define (string-ci<=? a b . rest) (string-ci-chain (lambda (c) (<= c 0)) (cons a (cons b rest))))
+(define (string-ci>=? a b . rest) (string-ci-chain (lambda (c) (>= c 0)) (cons a (cons b rest))))
+
+;;; ------------------------------------------------------------------------
+;;; System
+
+(define fasl-write! fasl-write)
+(define fasl-read! fasl-read)
+(define eval-compiled! eval-compiled)
+
+(define (file-newer? a b)
+  (> (stat-mtime a) (stat-mtime b)))
+
+(define (%spawn command args . io)
+  (let ((io-list (if (pair? io) (car io) (list #f #f #f))))
+    (unless (= (length io-list) 3)
+      (assertion-violation '%spawn "io-list list length should be 3" io-list))
+    (unless (for-all (lambda (p) (or (not p) (binary-port? p))) io-list)
+      (assertion-violation '%spawn "list of binary port or #f required" io-list))
+    (let ((pid (%fork)))
+      (if (= pid 0)
+          (%exec command args (car io-list) (cadr io-list) (caddr io-list))
+          pid))))
+
+(define (expand-path path) path)
+(define (p . args) (for-each-1 (lambda (x) (write x) (newline)) args) (if (pair? args) (car (reverse args))))
+(define (pp x) (pretty-print x))
+(define (df . args) (apply format #t args))
+(define (dd x) (display x))
+
+(define (command-line) (cons "kelp" *command-line-args*))
+(define (get-command-line) (command-line))
+
+;;; ------------------------------------------------------------------------
+;;; Arithmetic, bytevectors, promises and hashtables
+
+(define (fxdiv-and-mod x y) (values (fxdiv x y) (fxmod x y)))
+(define (fxdiv0-and-mod0 x y) (values (fxdiv0 x y) (fxmod0 x y)))
+
+(define (check-fixnums who . xs)
+  (for-each-1 (lambda (x) (unless (fixnum? x) (assertion-violation who (format "fixnum required, but got ~a" x) x))) xs))
+
+(define (fx-carry s) (values (mod0 s 1073741824) (div0 s 1073741824)))
+
+(define (fx+/carry a b c)
+  (check-fixnums 'fx+/carry a b c)
+  (fx-carry (+ a b c)))
+
+(define (fx-/carry a b c)
+  (check-fixnums 'fx-/carry a b c)
+  (fx-carry (- a b c)))
+
+(define (fx*/carry a b c)
+  (check-fixnums 'fx*/carry a b c)
+  (fx-carry (+ (* a b) c)))
+
+(define (fldiv-and-mod x y) (values (fldiv x y) (flmod x y)))
+(define (fldiv0-and-mod0 x y) (values (fldiv0 x y) (flmod0 x y)))
+
+(define (bitwise-if mask a b) (bitwise-ior (bitwise-and mask a) (bitwise-and (bitwise-not mask) b)))
+(define (bitwise-bit-set? n k) (not (zero? (bitwise-and n (bitwise-arithmetic-shift-left 1 k)))))
+(define (bitwise-copy-bit n k bit)
+  (bitwise-if (bitwise-arithmetic-shift-left 1 k) (bitwise-arithmetic-shift-left bit k) n))
+(define (bitwise-bit-field n start end)
+  (bitwise-and (bitwise-arithmetic-shift-right n start)
+               (- (bitwise-arithmetic-shift-left 1 (- end start)) 1)))
+(define (bitwise-copy-bit-field to start end from)
+  (let ((mask (bitwise-arithmetic-shift-left (- (bitwise-arithmetic-shift-left 1 (- end start)) 1) start)))
+    (bitwise-if mask (bitwise-arithmetic-shift-left from start) to)))
+(define (bitwise-rotate-bit-field n start end count)
+  (let ((width (- end start)))
+    (if (<= width 0)
+        n
+        (let* ((count (mod count width))
+               (field (bitwise-bit-field n start end))
+               (rotated (bitwise-ior (bitwise-arithmetic-shift-left field count)
+                                     (bitwise-arithmetic-shift-right field (- width count)))))
+          (bitwise-copy-bit-field n start end rotated)))))
+(define (bitwise-reverse-bit-field n start end)
+  (let loop ((i start) (j (- end 1)) (n n))
+    (if (>= i j)
+        n
+        (let ((bi (bitwise-bit-field n i (+ i 1))) (bj (bitwise-bit-field n j (+ j 1))))
+          (loop (+ i 1) (- j 1) (bitwise-copy-bit (bitwise-copy-bit n i bj) j bi))))))
+
+(define (check-endianness who e)
+  (unless (memq e '(big little))
+    (assertion-violation who (format "expected endianness, but got ~a, as argument 3" e) e)))
+
+(define (bytevector-uint-ref bv k endianness size)
+  (check-endianness 'bytevector-uint-ref endianness)
+  (let loop ((i 0) (acc 0))
+    (if (= i size)
+        acc
+        (let ((byte (bytevector-u8-ref bv (if (eq? endianness 'big) (+ k i) (+ k (- size i 1))))))
+          (loop (+ i 1) (+ (* acc 256) byte))))))
+
+(define (bytevector-sint-ref bv k endianness size)
+  (check-endianness 'bytevector-sint-ref endianness)
+  (let ((u (bytevector-uint-ref bv k endianness size))
+        (limit (expt 2 (- (* 8 size) 1))))
+    (if (>= u limit) (- u (* 2 limit)) u)))
+
+(define (bytevector-uint-set! bv k n endianness size)
+  (check-endianness 'bytevector-uint-set! endianness)
+  (unless (and (>= n 0) (< n (expt 2 (* 8 size))))
+    (assertion-violation 'bytevector-uint-set! (format "value out of range, ~s as argument 3" n) n))
+  (let loop ((i 0) (n n))
+    (when (< i size)
+      (bytevector-u8-set! bv (if (eq? endianness 'big) (+ k (- size i 1)) (+ k i)) (mod n 256))
+      (loop (+ i 1) (div n 256)))))
+
+(define (bytevector-sint-set! bv k n endianness size)
+  (check-endianness 'bytevector-sint-set! endianness)
+  (let ((limit (expt 2 (- (* 8 size) 1))))
+    (unless (and (>= n (- limit)) (< n limit))
+      (assertion-violation 'bytevector-sint-set! (format "value out of range, ~s as argument 3" n) n))
+    (bytevector-uint-set! bv k (if (< n 0) (+ n (* 2 limit)) n) endianness size)))
+
+(define (check-element-size who size)
+  (unless (and (fixnum? size) (> size 0))
+    (assertion-violation who (format "expected appropriate element size as argument 3, but got ~a" size) size)))
+
+(define (bytevector->uint-list bv endianness size)
+  (check-element-size 'bytevector->uint-list size)
+  (let loop ((i (- (bytevector-length bv) size)) (acc '()))
+    (if (< i 0) acc (loop (- i size) (cons (bytevector-uint-ref bv i endianness size) acc)))))
+
+(define (bytevector->sint-list bv endianness size)
+  (check-element-size 'bytevector->sint-list size)
+  (let loop ((i (- (bytevector-length bv) size)) (acc '()))
+    (if (< i 0) acc (loop (- i size) (cons (bytevector-sint-ref bv i endianness size) acc)))))
+
+(define (uint-list->bytevector l endianness size)
+  (check-element-size 'uint-list->bytevector size)
+  (let ((bv (make-bytevector (* size (length l)))))
+    (let loop ((l l) (i 0))
+      (if (null? l) bv (begin (bytevector-uint-set! bv i (car l) endianness size) (loop (cdr l) (+ i size)))))))
+
+(define (sint-list->bytevector l endianness size)
+  (check-element-size 'sint-list->bytevector size)
+  (let ((bv (make-bytevector (* size (length l)))))
+    (let loop ((l l) (i 0))
+      (if (null? l) bv (begin (bytevector-sint-set! bv i (car l) endianness size) (loop (cdr l) (+ i size)))))))
+
+(define (exact-integer-sqrt n)
+  (unless (and (integer? n) (exact? n) (>= n 0))
+    (assertion-violation 'exact-integer-sqrt "exact integer number required" n))
+  ;; Newton's iteration on exact integers: no flonum range limits.
+  (if (< n 2)
+      (values n 0)
+      (let loop ((x n))
+        (let ((y (quotient (+ x (quotient n x)) 2)))
+          (if (>= y x)
+              (values x (- n (* x x)))
+              (loop y))))))
+
+(define (mod x y) (- x (* (div x y) y)))
+(define (div-and-mod x y) (values (div x y) (mod x y)))
+(define (mod0 x y) (- x (* (div0 x y) y)))
+(define (div0-and-mod0 x y) (values (div0 x y) (mod0 x y)))
+
+(define (rationalize x y)
+  (unless (real? x) (assertion-violation 'rationalize (format "expected real, but got ~s as argument 1" x) x))
+  (unless (real? y) (assertion-violation 'rationalize (format "expected real, but got ~s as argument 2" y) y))
+  (define (simplest lo hi)
+    (cond ((= lo hi) lo)
+          ((positive? lo) (simplest-positive lo hi))
+          ((negative? hi) (- (simplest-positive (- hi) (- lo))))
+          (else (if (and (exact? lo) (exact? hi)) 0 0.0))))
+  (define (simplest-positive lo hi)
+    (let ((fl (floor lo)))
+      (cond ((= fl lo) fl)
+            ((< fl (floor hi)) (+ fl 1))
+            (else (+ fl (/ 1 (simplest-positive (/ 1 (- hi fl)) (/ 1 (- lo fl)))))))))
+  (let ((lo (- x (abs y))) (hi (+ x (abs y))))
+    (simplest lo hi)))
+
+(define (check-integers who xs)
+  (for-each-1 (lambda (x) (unless (integer-valued? x) (assertion-violation who "integer valued numbers required" xs))) xs))
+
+(define (gcd2 a b)
+  (if (= b 0) (abs a) (gcd2 b (remainder a b))))
+(define (gcd . ns)
+  (check-integers 'gcd ns)
+  (foldl1 gcd2 0 ns))
+(define (lcm2 a b)
+  (if (or (= a 0) (= b 0)) 0 (abs (quotient (* a b) (gcd2 a b)))))
+(define (lcm . ns)
+  (check-integers 'lcm ns)
+  (foldl1 lcm2 1 ns))
+
+(define (inexact->exact x) (exact x))
+(define (exact->inexact x) (inexact x))
+
+(define (make-promise thunk)
+  (let ((done #f) (value #f))
+    (lambda ()
+      (unless done
+        (let ((v (thunk)))
+          (unless done
+            (set! done #t)
+            (set! value v))))
+      value)))
+
+(define (force promise) (if (procedure? promise) (promise) promise))
+
+(define (hashtable-update! table key proc default)
+  (unless (hashtable-mutable? table)
+    (assertion-violation 'hashtable-update! "can't update! immutable hashtable" table))
+  (hashtable-set! table key (proc (hashtable-ref table key default))))
+
+(define (hashtable-entries table)
+  (let* ((keys (hashtable-keys table))
+         (entries (vector-map (lambda (k) (hashtable-ref table k #f)) keys)))
+    (values keys entries)))
+
+(define (hashtable-for-each proc table)
+  (vector-for-each (lambda (k) (proc k (hashtable-ref table k #f))) (hashtable-keys table)))
+
+(define (hashtable-map proc table)
+  (map1 (lambda (k) (proc k (hashtable-ref table k #f))) (vector->list (hashtable-keys table))))
+
+(define (hashtable-keys->list table) (vector->list (hashtable-keys table)))
+
+(define (hashtable->alist table)
+  (map1 (lambda (k) (cons k (hashtable-ref table k #f))) (vector->list (hashtable-keys table))))
+
+(define (alist->eq-hash-table alist)
+  (let ((table (make-eq-hashtable)))
+    (for-each-1 (lambda (p) (hashtable-set! table (car p) (cdr p))) alist)
+    table))
+
+(define (ralist->eq-hash-table alist)
+  (let ((table (make-eq-hashtable)))
+    (for-each-1 (lambda (p) (hashtable-set! table (cdr p) (car p))) alist)
+    table))
