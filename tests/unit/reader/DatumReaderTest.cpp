@@ -364,3 +364,49 @@ TEST(DatumReader, SymbolEscapes)
 
 }  // namespace
 }  // namespace scheme
+
+namespace scheme {
+namespace {
+
+// A string port that, on its first character, reads one datum from another
+// port (or from itself), as a custom port's procedure might.
+class NestingPort : public StringTextualInputPort {
+public:
+    NestingPort(const CodePointString& text, TextualInputPort* inner) : StringTextualInputPort(text), inner_(inner) {}
+    CodePoint getChar() override
+    {
+        if (!nested_) {
+            nested_ = true;
+            bool error = false;
+            innerResult = readDatum(inner_ ? inner_ : this, &error);
+        }
+        return StringTextualInputPort::getChar();
+    }
+    Object innerResult = FalseValue;
+
+private:
+    TextualInputPort* inner_;
+    bool nested_ = false;
+};
+
+TEST(DatumReader, NestedReads)
+{
+    using namespace readertest;
+    TextualInputPort* other = makeStringInputPort(text("(inner 1) rest")).toTextualInputPort();
+    NestingPort* outer = new NestingPort(text("(outer 2)"), other);
+    bool error = false;
+    EXPECT_EQ(show(readDatum(outer, &error)), "(outer 2)");
+    EXPECT_FALSE(error);
+    EXPECT_EQ(show(outer->innerResult), "(inner 1)");
+    EXPECT_EQ(show(readDatum(other, &error)), "rest");
+
+    // Nested on the same port: the inner read takes the first datum, the
+    // outer one the next; neither disturbs the other's buffer.
+    NestingPort* self = new NestingPort(text("(a b) (c d)"), nullptr);
+    EXPECT_EQ(show(readDatum(self, &error)), "(c d)");
+    EXPECT_FALSE(error);
+    EXPECT_EQ(show(self->innerResult), "(a b)");
+}
+
+}  // namespace
+}  // namespace scheme
