@@ -6,6 +6,7 @@
 ;;   (builder OPS CODE): OPS put into a new code builder, then emitted;
 ;;     (insn0 NAME) (insn1 NAME a) (insn2 NAME a b) (extra x);
 ;;   (fixup WORDS CODE): pass4/fixup-labels of the vector of WORDS;
+;;   (fasl DATUM BYTES): the fasl stream of DATUM, which reads back equal;
 ;;   (run EXPR VALUE): the compiled EXPR, run, gives a value equal? to VALUE;
 ;;   (run-error EXPR MESSAGE): running the compiled EXPR raises MESSAGE;
 ;;   (eval EXPR VALUE), (eval-error EXPR MESSAGE): as run and run-error, for
@@ -182,3 +183,23 @@
 (eval (let ((v ($lvar 'v #f 0 0))) ((symbol-value '$local-ref) v) ((symbol-value '$local-ref) v) (vector-ref v 3)) 2)
 (eval (let ((cb (make-code-builder))) ((symbol-value 'pass3/compile-refer) cb 'c '(a b c) '()) (code-builder-emit cb)) (REFER_LOCAL 2))
 (eval (vector-ref ((symbol-value '$label) 'body) 0) 15)
+(run (letrec ((ev? (lambda (n) (if (= n 0) #t (od? (- n 1))))) (od? (lambda (n) (if (= n 0) #f (ev? (- n 1)))))) (ev? 100001)) #f)
+(run (let loop ((i 0) (s 0)) (if (= i 100000) s (loop (+ i 1) (+ s i)))) 4999950000)
+(run (let f ((n 100000)) (cond ((= n 0) 'done) (else (f (- n 1))))) done)
+(run (letrec ((fib (lambda (n) (if (< n 2) n (+ (fib (- n 1)) (fib (- n 2))))))) (fib 15)) 610)
+(run (letrec ((tak (lambda (x y z) (if (not (< y x)) z (tak (tak (- x 1) y z) (tak (- y 1) z x) (tak (- z 1) x y)))))) (tak 18 12 6)) 7)
+(run (do ((i 0 (+ i 1)) (acc '() (cons (lambda () i) acc))) ((= i 3) (map (lambda (f) (f)) acc))) (2 1 0))
+(run (let ((v (make-vector 5 0))) (do ((i 0 (+ i 1))) ((= i 5) v) (vector-set! v i (* i i)))) #(0 1 4 9 16))
+(run (letrec ((queens (lambda (board-size) (let try ((k 0) (placed '())) (if (= k board-size) 1 (let col ((c 0) (count 0)) (if (= c board-size) count (col (+ c 1) (if (let ok ((p placed) (d 1)) (cond ((null? p) #t) ((or (= (car p) c) (= (abs (- (car p) c)) d)) #f) (else (ok (cdr p) (+ d 1))))) (+ count (try (+ k 1) (cons c placed))) count))))))))) (queens 6)) 4)
+(run (let ((counter (let ((n 0)) (lambda () (set! n (+ n 1)) n)))) (counter) (counter) (counter)) 3)
+(run (let loop ((i 0) (fs '())) (if (< i 3) (loop (+ i 1) (cons (lambda () (* i 10)) fs)) (map (lambda (f) (f)) fs))) (20 10 0))
+(run (let ((x 1)) (define (g) x) (let ((x 2)) (g))) 1)
+(fasl () (0 0 0 0 0 0 0 0 9))
+(fasl (a "s" "t" a) (3 0 0 0 3 0 0 0 19 0 0 0 0 1 0 0 0 97 18 1 0 0 0 1 0 0 0 115 18 2 0 0 0 1 0 0 0 116 3 4 0 0 0 1 0 0 0 0 1 2 0 0 0 1 1 0 0 0 1 0 0 0 0))
+(fasl (0 1 255 256 65535 65536 -1) (0 0 0 0 0 0 0 0 3 7 0 0 0 2 255 255 255 255 2 0 0 1 0 20 255 255 20 0 1 17 255 26 25))
+(fasl (1 2 . 3) (0 0 0 0 0 0 0 0 4 2 0 0 0 17 3 17 2 26))
+(fasl #(#\a #t #f) (0 0 0 0 0 0 0 0 5 3 0 0 0 8 97 0 0 0 10 11))
+(fasl 1099511627776 (0 0 0 0 0 0 0 0 24 0 0 0 0 0 1 0 0))
+(fasl -1099511627776 (0 0 0 0 0 0 0 0 24 0 0 0 0 0 255 255 255))
+(fasl 1.5 (0 0 0 0 0 0 0 0 16 0 0 0 0 0 0 248 63))
+(fasl #vu8(1 2 255) (0 0 0 0 0 0 0 0 6 3 0 0 0 1 2 255))

@@ -77,6 +77,13 @@
                   ((extra) (code-builder-put-extra1! cb (car args))))))
             (cadr row))
            (render (code-builder-emit cb) (car labels))))
+        ((fasl)
+         (let-values (((port get) (open-bytevector-output-port)))
+           (fasl-write-object (cadr row) port)
+           (let ((bytes (get)))
+             (if (equal? (fasl-read-object (open-bytevector-input-port bytes)) (cadr row))
+                 (bytevector->u8-list bytes)
+                 (list 'does-not-read-back (bytevector->u8-list bytes))))))
         ((fixup)
          (let ((labels (list '())))
            (render (pass4/fixup-labels
@@ -144,5 +151,6 @@
       (display "image: ") (display (vector-length image)) (display " words, ")
       (display (bytevector-length bytes)) (display " bytes") (newline))))
 
+(set! failed (+ failed (or (string->number (or (getenv "KELP_STALE_TABLES") "0")) 0)))
 (display passed) (display " passed, ") (display failed) (display " failed") (newline)
 (exit (if (= failed 0) 0 1))
