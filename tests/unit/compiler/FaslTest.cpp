@@ -359,6 +359,26 @@ TEST(Fasl, CorruptStreams)
     EXPECT_STREQ(error, "fasl data nested too deeply");
 }
 
+TEST(Fasl, DeepNestingWithinTheLimit)
+{
+    // Vectors, records and hashtables recurse through two native frames a
+    // level; the limit must hold under the sanitizer build's larger frames.
+    Object deep = EmptyList;
+    for (int i = 0; i < 9990; i++) deep = vec({deep});
+    const Bytes bytes = write(deep);
+    ASSERT_FALSE(bytes.empty());
+    Object back = read(bytes);
+    int depth = 0;
+    for (Object p = back; p.isVector(); p = p.toVector()->ref(0)) ++depth;
+    EXPECT_EQ(depth, 9990);
+    Bytes tooDeep = cat({u32(0), u32(0)});
+    for (int i = 0; i < 10002; i++) tooDeep.insert(tooDeep.end(), {5, 1, 0, 0, 0});
+    tooDeep.push_back(9);
+    const char* error = nullptr;
+    read(tooDeep, &error);
+    EXPECT_STREQ(error, "fasl data nested too deeply");
+}
+
 TEST(Fasl, BootImageShape)
 {
     Bytes image = write(vec({insn(Op::UNDEF), insn(Op::HALT)}));
