@@ -16,6 +16,12 @@
 ;; is (error MESSAGE IRRITANTS). In inputs (label NAME) is one label object
 ;; per NAME (marker and operand alike) and an instruction name is the
 ;; instruction.
+;; The first rows see the macros as the compiler image installs them: the
+;; 21 built-in ones, before any row defines its own.
+(eval (length top-level-macros) 21)
+(eval (let loop ((l top-level-macros) (n 0)) (cond ((null? l) n) ((eq? (caar l) 'define-simple-struct) (loop (cdr l) (+ n 1))) (else (loop (cdr l) n)))) 2)
+(eval (and (assq 'match top-level-macros) (assq 'do top-level-macros) #t) #t)
+(eval (let ((code (cdr (assq 'do top-level-macros)))) (eq? (car code) (make-instruction 24))) #t)
 (builder ((insn1 REFER_LOCAL 0) (insn0 PUSH) (insn1 CONSTANT 5) (insn1 BRANCH_NOT_LE (label l))) (REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_LE 0 5 (label l)))
 (builder ((insn0 PUSH) (insn1 CONSTANT 7)) (PUSH_CONSTANT 7))
 (builder ((insn1 CONSTANT 7) (insn0 PUSH)) (CONSTANT_PUSH 7))
@@ -203,3 +209,16 @@
 (fasl -1099511627776 (0 0 0 0 0 0 0 0 24 0 0 0 0 0 255 255 255))
 (fasl 1.5 (0 0 0 0 0 0 0 0 16 0 0 0 0 0 0 248 63))
 (fasl #vu8(1 2 255) (0 0 0 0 0 0 0 0 6 3 0 0 0 1 2 255))
+(eval (code-builder-emit (make-code-builder)) ())
+(eval (let ((cb (make-code-builder))) (code-builder-put-insn-arg1! cb (make-instruction 26) 7) (code-builder-put-insn-arg0! cb (make-instruction 13)) (list (code-builder-emit cb) (code-builder-emit cb))) ((CONSTANT_PUSH 7) (CONSTANT_PUSH 7)))
+(eval (let ((a (make-code-builder)) (b (make-code-builder))) (code-builder-put-insn-arg1! a (make-instruction 26) 1) (code-builder-put-insn-arg0! b (make-instruction 13)) (code-builder-append! a b) (list (code-builder-emit a) (code-builder-emit b))) ((CONSTANT 1 PUSH) (PUSH)))
+(eval (let ((cb (make-code-builder))) (code-builder-put-extra1! cb 'x) (code-builder-put-insn-arg0! cb (make-instruction 13)) (code-builder-emit cb)) (x PUSH))
+(eval (let ((cb (make-code-builder))) (code-builder-put-extra3! cb 1 2 3) (code-builder-put-extra2! cb 4 5) (code-builder-emit cb)) (1 2 3 4 5))
+(eval (equal? (make-instruction 11) (make-compiler-instruction 11)) #f)
+(eval (vector->list (compile '(car x))) (REFER_GLOBAL x CAR HALT))
+(eval (vector->list (compile-w/o-halt '(car x))) (REFER_GLOBAL x CAR))
+(eval (vector->list (compile-no-optimize '(let ((x 1)) x))) (LET_FRAME 1 CONSTANT_PUSH 1 ENTER 1 REFER_LOCAL 0 LEAVE 1 HALT))
+(eval (vector->list (pass4 (list (make-instruction 26) 1))) (CONSTANT 1 HALT))
+(eval (vector->list (pass4-w/o-halt (list (make-instruction 26) 1))) (CONSTANT 1))
+(eval (pass3 ($const 5)) (CONSTANT 5))
+(eval (pass1/macroexpand '(acond (x 1))) (let ((it x)) (if it (begin 1) (if #f #f))))

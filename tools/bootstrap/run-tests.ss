@@ -35,6 +35,11 @@
 (define (render code labels)
   (map (lambda (w) (render-word w labels)) (if (vector? code) (vector->list code) code)))
 
+;; Instructions as names, also inside nested lists.
+(define (deep-render v)
+  (cond ((pair? v) (cons (deep-render (car v)) (deep-render (cdr v))))
+        (else (render-word v '()))))
+
 ;; (label NAME) in an input gives the same label object for the same name.
 (define (input-word x labels)
   (cond ((and (pair? x) (eq? (car x) 'label))
@@ -64,7 +69,7 @@
          (vm-run-image (vm-call-global 'compile (cadr row))))
         ((eval eval-error)
          (let ((v (vm-run-image (vm-call-global 'compile (cadr row)))))
-           (if (list? v) (render v '()) v)))
+           (deep-render v)))
         ((builder)
          (let ((labels (list '())) (cb (make-code-builder)))
            (for-each
