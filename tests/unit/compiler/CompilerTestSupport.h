@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <gmp.h>
+
+#include <cstdio>
+
 #include "compiler/StandIns.h"
+#include "core/ByteVector.h"
+#include "numeric/Number.h"
 #include "core/CodePointString.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
@@ -67,6 +73,23 @@ inline std::string show(Object x)
     if (x.isInstruction()) return opName(x.instructionOpcode());
     if (x.isCompilerInstruction()) return std::string("c:") + opName(x.instructionOpcode());
     if (x.isChar()) return "#\\" + std::to_string(x.toChar());
+    if (x.isFlonum()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", flonumValue(x));
+        return text;
+    }
+    if (x.isBignum()) {
+        char* digits = mpz_get_str(nullptr, 10, bignumValue(x));
+        return digits;
+    }
+    if (x.isByteVector()) {
+        std::string out = "#vu8(";
+        for (size_t i = 0; i < x.toByteVector()->length(); i++) {
+            if (i) out += " ";
+            out += std::to_string(x.toByteVector()->u8Ref(i));
+        }
+        return out + ")";
+    }
     if (x.isSymbol()) return narrow(x.toSymbol()->name());
     if (x.isString()) {
         std::string out = "\"";

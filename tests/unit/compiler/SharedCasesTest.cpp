@@ -1,7 +1,8 @@
 // The compiler case table shared with the host bootstrap
-// (tests/compiler/cases.scm): its builder and fixup rows run here against
-// the native code builder and label fix-up, so the Scheme and C++
-// versions are checked against the same expectations.
+// (tests/compiler/cases.scm): its builder, fixup and fasl rows run here
+// against the native code builder, label fix-up and fasl writer and
+// reader, so the Scheme and C++ versions are checked against the same
+// expectations.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,6 +12,10 @@
 #include <string>
 
 #include "compiler/CodeBuilder.h"
+#include "compiler/FaslReader.h"
+#include "compiler/FaslWriter.h"
+#include "core/ByteVector.h"
+#include "numeric/Number.h"
 #include "compiler/LabelFixup.h"
 #include "CompilerTestSupport.h"
 
@@ -44,13 +49,34 @@ public:
             return makeVectorFromList(readSequence());
         }
         if (c == '"') return readString();
+        if (c == '#' && text_.compare(pos_, 5, "#vu8(") == 0) {
+            pos_ += 5;
+            Object bytes = readSequence();
+            Object bv = makeByteVector(static_cast<size_t>(listLength(bytes)));
+            size_t i = 0;
+            for (Object p = bytes; p.isPair(); p = p.cdr()) bv.toByteVector()->u8Set(i++, static_cast<uint8_t>(p.car().toFixnum()));
+            return bv;
+        }
+        if (c == '#' && text_[pos_ + 1] == '\\') {
+            pos_ += 2;
+            return Object::makeChar(static_cast<unsigned char>(text_[pos_++]));
+        }
         std::string token;
         while (pos_ < text_.size() && !std::isspace(static_cast<unsigned char>(text_[pos_])) && text_[pos_] != '(' &&
                text_[pos_] != ')')
             token += text_[pos_++];
         if (token == "#t") return TrueValue;
         if (token == "#f") return FalseValue;
-        if (isInteger(token)) return fx(std::stoll(token));
+        if (isInteger(token)) {
+            mpz_t z;
+            mpz_init_set_str(z, token[0] == '+' ? token.c_str() + 1 : token.c_str(), 10);
+            Object n = makeIntegerFromMpz(z);
+            mpz_clear(z);
+            return n;
+        }
+        if (token.find('.') != std::string::npos && token != "." &&
+            (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-'))
+            return makeFlonum(std::stod(token));
         return sym(token.c_str());
     }
 
@@ -80,15 +106,20 @@ private:
     Object readSequence()
     {
         std::vector<Object> items;
+        Object l = EmptyList;
         for (;;) {
             skip();
             if (text_[pos_] == ')') {
                 ++pos_;
                 break;
             }
+            if (text_[pos_] == '.' && std::isspace(static_cast<unsigned char>(text_[pos_ + 1]))) {
+                ++pos_;
+                l = read();  // the tail of a dotted list
+                continue;
+            }
             items.push_back(read());
         }
-        Object l = EmptyList;
         for (size_t i = items.size(); i-- > 0;) l = cons(items[i], l);
         return l;
     }
@@ -192,6 +223,21 @@ std::string runFixup(Object words)
     return show(c.outputList(l));
 }
 
+// (fasl DATUM BYTES): the bytes of DATUM's stream, and the datum read back.
+std::string runFasl(Object datum)
+{
+    Object bv = faslWriteToByteVector(datum, nullptr);
+    if (bv == FalseValue) return "refused";
+    const ByteVector* b = bv.toByteVector();
+    const char* error = nullptr;
+    Object back = faslReadBytes(nullptr, b->data(), b->length(), &error);
+    if (error) return std::string("read error: ") + error;
+    if (show(back) != show(datum)) return "read back as " + show(back);
+    Object bytes = EmptyList;
+    for (size_t i = b->length(); i-- > 0;) bytes = cons(fx(b->u8Ref(i)), bytes);
+    return show(bytes);
+}
+
 TEST(SharedCases, BuilderAndFixupRows)
 {
     std::string here = __FILE__;
@@ -202,6 +248,7 @@ TEST(SharedCases, BuilderAndFixupRows)
     text << file.rdbuf();
     TableReader reader(text.str());
     int rows = 0;
+    int faslRows = 0;
     while (!reader.atEnd()) {
         Object row = reader.read();
         const std::string kind = symbolName(row.car());
@@ -211,12 +258,16 @@ TEST(SharedCases, BuilderAndFixupRows)
             EXPECT_EQ(runBuilder(input), expected) << show(row);
         } else if (kind == "fixup") {
             EXPECT_EQ(runFixup(input), expected) << show(row);
+        } else if (kind == "fasl") {
+            EXPECT_EQ(runFasl(input), expected) << show(row);
+            ++faslRows;
         } else {
             continue;
         }
         ++rows;
     }
     EXPECT_GT(rows, 10);
+    EXPECT_GT(faslRows, 5);
 }
 
 }  // namespace
