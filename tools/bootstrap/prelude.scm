@@ -37,3 +37,11 @@
 
 (define (call/cc f) (%call/cc f))
 (define call-with-current-continuation call/cc)
+
+(define (substring s start end)
+  (let ((r (make-string (- end start))))
+    (let loop ((i start))
+      (if (< i end)
+          (begin (string-set! r (- i start) (string-ref s i))
+                 (loop (+ i 1)))
+          r))))

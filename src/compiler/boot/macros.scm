@@ -178,11 +178,21 @@
   (macro/structure-form 'define-const-structure spec #f))
 
 ;; The match family. Clauses are tried in order; the first whose pattern
-;; matches runs. Patterns: _, a symbol (binds it), literals, (quote d),
-;; (? pred pat ...), (and pat ...), (or pat ...), (not pat ...),
-;; lists and vectors, a list ending in pat ... (zero or more),
-;; and quasi-patterns with unquote.
+;; matches runs; a clause (pat (=> fail) body ...) may call (fail) to go on
+;; with the next clause. Patterns: _, a symbol (binds it), literals,
+;; (quote d), (? pred pat ...), (= accessor pat), (and pat ...),
+;; (or pat ...), (not pat ...), lists and vectors, a list ending in pat ...
+;; or pat ___ (zero or more) or pat ..k / pat __k (at least k), and
+;; quasi-patterns with unquote.
 (define (macro/match-ellipsis? x) (or (eq? x '...) (eq? x '___)))
+
+;; ..k and __k: the least count k, else #f.
+(define (macro/match-at-least x)
+  (and (symbol? x)
+       (let ((s (symbol->string x)))
+         (and (> (string-length s) 2)
+              (or (string=? (substring s 0 2) "..") (string=? (substring s 0 2) "__"))
+              (string->number (substring s 2 (string-length s)))))))
 
 ;; Returns code that evaluates success when val matches pat (with the
 ;; pattern's variables bound around success) and failure otherwise;
@@ -232,6 +242,14 @@
                                      (loop (cdr alts))))))))
    ((eq? (car pat) 'not)
     (macro/match-pattern (cons 'or (cdr pat)) val failure success))
+   ((eq? (car pat) '=)
+    (let ((v (gensym 'v)))
+      `(let ((,v (,(cadr pat) ,val)))
+         ,(macro/match-pattern (caddr pat) v success failure))))
+   ((and (pair? (cdr pat)) (macro/match-at-least (cadr pat)) (null? (cddr pat)))
+    `(if (and (list? ,val) (>= (length ,val) ,(macro/match-at-least (cadr pat))))
+         ,(macro/match-ellipsis (car pat) val success failure)
+         ,failure))
    ((and (pair? (cdr pat)) (macro/match-ellipsis? (cadr pat)) (null? (cddr pat)))
     (macro/match-ellipsis (car pat) val success failure))
    (else
@@ -284,6 +302,8 @@
         ((not (pair? pat)) '())
         ((eq? (car pat) 'quote) '())
         ((eq? (car pat) '?) (macro/match-vars (cddr pat)))
+        ((eq? (car pat) '=) (macro/match-vars (caddr pat)))
+        ((macro/match-at-least pat) '())
         ((eq? (car pat) 'or) (if (null? (cdr pat)) '() (macro/match-vars (cadr pat))))
         ((eq? (car pat) 'not) '())
         ((eq? (car pat) 'quasiquote) (macro/match-quasi-vars (cadr pat)))
@@ -301,10 +321,15 @@
        ,(let loop ((cs clauses))
           (if (null? cs)
               `(match:error ,val)
-              (let ((fail (gensym 'fail)))
+              (let* ((fail (gensym 'fail))
+                     (body (cdar cs))
+                     (body (if (and (pair? body) (pair? (car body))
+                                    (eq? (caar body) '=>))
+                               (list `(let ((,(cadar body) ,fail)) ,@(cdr body)))
+                               body)))
                 `(let ((,fail (lambda () ,(loop (cdr cs)))))
                    ,(macro/match-pattern (caar cs) val
-                                         `(begin ,@(cdar cs))
+                                         `(begin ,@body)
                                          (list fail)))))))))
 
 (define-macro (match expr . clauses) (macro/match expr clauses))
