@@ -2,7 +2,10 @@
 // truncation, write failures escaping with kind 3, the exit flush.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fileports/FilePortTestSupport.h"
 #include "platform/File.h"
@@ -205,6 +208,28 @@ TEST(FileOutputPorts, ExitFlushReachesTheFile)
     open->close();
     io->close();
     flushOpenFilePortsForExit();  // closed ports are off the list
+}
+
+TEST(FileOutputPorts, WaitingBytesReachTheFileAtProcessExit)
+{
+    TempDir dir;
+    const std::string open = dir.file("open"), closed = dir.file("closed");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* o = new BlockBufferedFileBinaryOutputPort(path(open), 0);
+        auto* io = new LineBufferedFileBinaryInputOutputPort(path(closed), 0);
+        o->putBytes(bytes("left waiting"), 12);
+        io->putBytes(bytes("kept"), 4);
+        io->close();
+        io->putBytes(bytes("late"), 4);  // after close: never written
+        std::exit(0);                    // the exit list flushes `o`
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFileBytes(open), "left waiting");
+    EXPECT_EQ(readFileBytes(closed), "kept");
 }
 
 TEST(FileOutputPorts, CloseTwiceClosesOnce)
