@@ -37,11 +37,27 @@ int64_t properListLength(Object list)
 
 Object uniqueByIdentity(Object list)
 {
+    // Results are short as a rule: a linear search of the result until it
+    // grows, then a table.
+    constexpr int LinearLimit = 16;
     Object result = EmptyList;
+    int distinct = 0;
     IdentityMap seen;
     for (Object p = list; p.isPair(); p = p.cdr()) {
         Object x = p.car();
-        if (seen.insert(x.raw() ? x.raw() : 1, 1)) result = cons(x, result);
+        bool present = false;
+        if (distinct < LinearLimit) {
+            for (Object q = result; q.isPair(); q = q.cdr())
+                if (q.car() == x) present = true;
+            if (!present && distinct + 1 == LinearLimit)
+                for (Object q = result; q.isPair(); q = q.cdr()) seen.insert(q.car().raw() ? q.car().raw() : 1, 1);
+        } else {
+            present = seen.contains(x.raw() ? x.raw() : 1);
+        }
+        if (present) continue;
+        if (distinct + 1 >= LinearLimit) seen.insert(x.raw() ? x.raw() : 1, 1);
+        result = cons(x, result);
+        ++distinct;
     }
     return result;
 }

@@ -175,3 +175,23 @@ TEST(IformAnalysis, UniqueByIdentity)
 
 }  // namespace
 }  // namespace scheme
+
+namespace scheme {
+namespace {
+
+TEST(IformAnalysis, UniqueByIdentityPastTheLinearLimit)
+{
+    // 40 distinct symbols, each three times: the result keeps the reverse
+    // order of first occurrence whichever way duplicates are found.
+    Object l = EmptyList;
+    for (int round = 0; round < 3; round++)
+        for (int i = 39; i >= 0; i--) l = cons(test::sym(("s" + std::to_string(i)).c_str()), l);
+    Object r = uniqueByIdentity(l);
+    int n = 0;
+    for (Object p = r; p.isPair(); p = p.cdr(), ++n)
+        EXPECT_EQ(p.car(), test::sym(("s" + std::to_string(39 - n)).c_str()));
+    EXPECT_EQ(n, 40);
+}
+
+}  // namespace
+}  // namespace scheme
