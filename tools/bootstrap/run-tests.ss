@@ -141,6 +141,32 @@
     (report (equal? image back) 'image-reads-back 'differs)
     (report (eq? (vector-ref image (- (vector-length image) 1)) (I 'HALT)) 'image-ends-with-halt '())
     (report (eq? (vector-ref image 0) (I 'UNDEF)) 'image-begins-with-undef (vector-ref image 0))
+    ;; Instructions used as data are CompilerInstructions, standing only as
+    ;; constant operands or in constant lists; instruction positions hold
+    ;; plain instructions.
+    (let loop ((i 0) (as-data 0) (misplaced 0))
+      (if (< i (vector-length image))
+          (let ((w (vector-ref image i)))
+            (cond
+             ((instruction? w)
+              (let* ((m (operand-count w))
+                     (operands (let collect ((k 1) (acc '()))
+                                 (if (> k m) acc (collect (+ k 1) (cons (vector-ref image (+ i k)) acc)))))
+                     (data (filter (lambda (x) (and (kinsn? x) (kinsn-compiler? x))) operands))
+                     (in-lists (apply + (map (lambda (x)
+                                               (if (list? x)
+                                                   (length (filter (lambda (y) (and (kinsn? y) (kinsn-compiler? y))) x))
+                                                   0))
+                                             operands))))
+                (loop (+ i m 1) (+ as-data (length data) in-lists)
+                      (if (and (pair? data)
+                               (not (memq (instruction-name w)
+                                          '(CONSTANT CONSTANT_PUSH PUSH_CONSTANT REFER_LOCAL_PUSH_CONSTANT))))
+                          (+ misplaced 1)
+                          misplaced))))
+             (else (loop (+ i 1) as-data (+ misplaced 1)))))
+          (report (and (> as-data 0) (= misplaced 0)) 'compiler-instructions-as-data
+                  (list as-data misplaced))))
     ;; Closures name the file and the line of their form's closing parenthesis.
     (let* ((first-closure (let loop ((i 0))
                             (if (eq? (vector-ref image i) (I 'CLOSURE)) i (loop (+ i 1)))))
