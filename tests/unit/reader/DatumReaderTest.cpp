@@ -410,3 +410,30 @@ TEST(DatumReader, NestedReads)
 
 }  // namespace
 }  // namespace scheme
+
+namespace scheme {
+namespace {
+
+// Through a UTF-8 transcoded port (the path of source files): line ends
+// folded by the transcoder, lines counted on the linefeeds delivered, and a
+// linefeed given back after a datum is not counted.
+TEST(DatumReader, TranscodedPortLines)
+{
+    using namespace readertest;
+    static const char source[] = "abc\r\n(a\r\n b)\r\n\xce\xbb (c)";
+    TextualInputPort* port =
+        makeUtf8InputPortFromBytes(reinterpret_cast<const uint8_t*>(source), sizeof source - 1).toTextualInputPort();
+    bool error = false;
+    EXPECT_EQ(show(readDatum(port, &error)), "abc");
+    EXPECT_EQ(port->lineNumber(), 1);
+    Object l = readDatum(port, &error);
+    EXPECT_EQ(show(l), "(a b)");
+    EXPECT_EQ(show(l.toPair()->sourceInfo.cdr()), "(3)");
+    EXPECT_EQ(show(readDatum(port, &error)), "\xce\xbb");
+    Object c = readDatum(port, &error);
+    EXPECT_EQ(show(c.toPair()->sourceInfo.cdr()), "(4)");
+    EXPECT_EQ(readDatum(port, &error), EofObject);
+}
+
+}  // namespace
+}  // namespace scheme
