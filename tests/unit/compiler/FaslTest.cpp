@@ -542,3 +542,41 @@ TEST(FaslData, HashTablesAndRegexps)
 
 }  // namespace
 }  // namespace scheme
+
+namespace scheme {
+bool bootImage(int index, const uint8_t** bytes, size_t* size);
+}
+
+namespace scheme {
+namespace {
+
+using namespace test;
+
+TEST(FaslData, BootImagesReadWhole)
+{
+    // The images the executable carries: each one stream, consumed exactly,
+    // holding one code vector that ends with HALT.
+    for (int index = 0; index < 3; index++) {
+        const uint8_t* bytes = nullptr;
+        size_t size = 0;
+        if (!bootImage(index, &bytes, &size)) continue;
+        MemoryFaslInput input(bytes, size);
+        FaslReader reader(faslVM(), &input);
+        Object code = reader.get();
+        ASSERT_FALSE(reader.failed()) << index << ": " << reader.errorMessage() << " at " << reader.errorOffset();
+        EXPECT_EQ(input.position(), size) << index;
+        ASSERT_TRUE(code.isVector()) << index;
+        const Vector* v = code.toVector();
+        ASSERT_GT(v->length(), 0u);
+        EXPECT_EQ(v->ref(v->length() - 1), insn(Op::HALT)) << index;
+        EXPECT_TRUE(readFaslImage(faslVM(), bytes, size).isVector()) << index;
+        // And it writes back to the same bytes.
+        Object again = faslWriteToByteVector(code, nullptr);
+        ASSERT_TRUE(again.isByteVector()) << index;
+        EXPECT_EQ(again.toByteVector()->length(), size) << index;
+        EXPECT_EQ(std::memcmp(again.toByteVector()->data(), bytes, size), 0) << index;
+    }
+}
+
+}  // namespace
+}  // namespace scheme
