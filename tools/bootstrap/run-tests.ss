@@ -182,6 +182,21 @@
       (display "image: ") (display (vector-length image)) (display " words, ")
       (display (bytevector-length bytes)) (display " bytes") (newline))))
 
+;; The same fixpoint with the real base library in place of the prelude,
+;; when it is there: the compiler image as it will boot.
+(let ((library (string-append top "/src/compiler/boot/base-library.scm")))
+  (when (file-exists? library)
+    (let ((result
+           (guard (c (#t (list 'error (error-text c)
+                               (if (irritants-condition? c) (condition-irritants c) '()))))
+             (set! vm-globals (make-eq-hashtable))
+             (set! gensym-counter 0)
+             (let ((files (compiler-source-files top)))
+               (vm-init! (kelp-ref '*free-vars-decl*) (host-natives))
+               (vm-run-image (compile-source-files (cons library files)))
+               (equal? (vm-compile-files files) host-image)))))
+      (report (eq? result #t) 'fixpoint-with-base-library result))))
+
 (set! failed (+ failed (or (string->number (or (getenv "KELP_STALE_TABLES") "0")) 0)))
 (display passed) (display " passed, ") (display failed) (display " failed") (newline)
 (exit (if (= failed 0) 0 1))
