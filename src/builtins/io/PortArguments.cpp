@@ -2,6 +2,7 @@
 
 #include "core/HeapObjects.h"
 #include "core/Raise.h"
+#include "reader/Reader.h"
 
 namespace scheme {
 
@@ -84,6 +85,20 @@ BinaryInputPort* binaryInputPortArgument(VM* vm, const char* who, Object o, Clos
 BinaryOutputPort* binaryOutputPortArgument(VM* vm, const char* who, Object o, Closed closed)
 {
     return portArgument(vm, who, "binary-output-port", o, closed, asBinaryOutputPort(o));
+}
+
+Object readDatumRaising(VM* vm, const char* who, Object portObject, TextualInputPort* port)
+{
+    bool errorOccured = false;
+    NumberStatus status = NumberStatus::Ok;
+    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
+    const Object datum = readDatum(port, &errorOccured, &status);
+    site.disarm();
+    if (!errorOccured) return datum;
+    if (status == NumberStatus::TooLarge) {
+        return raiseImplementationRestriction(vm, makeStringFromCString(who), port->error(), EmptyList);
+    }
+    return raiseLexicalViolation(vm, makeStringFromCString(who), port->error(), EmptyList);
 }
 
 bool checkExactInteger(VM* vm, const char* who, Object o)

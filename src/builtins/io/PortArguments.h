@@ -30,6 +30,11 @@ BinaryOutputPort* binaryOutputPortArgument(VM* vm, const char* who, Object o, Cl
 // The closed test alone, for a port already known to be of the right kind.
 bool checkNotClosed(VM* vm, const char* who, Object portObject, Port* port);
 
+// The next datum of a textual input port for read and get-datum: EofObject
+// at the end, and on a syntax error a raised &lexical (an exact number too
+// large to build: &implementation-restriction). Arms its own port-error site.
+Object readDatumRaising(VM* vm, const char* who, Object portObject, TextualInputPort* port);
+
 // An exact integer argument (a fixnum or a bignum), "exact integer".
 bool checkExactInteger(VM* vm, const char* who, Object o);
 

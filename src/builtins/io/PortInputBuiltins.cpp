@@ -149,12 +149,7 @@ Object getDatumEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
     TextualInputPort* port = textualInputPortArgument(vm, who, argv[0], Closed::Test);
     if (!port) return UnspecifiedValue;
-    bool errorOccured = false;
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, argv[0], who); }
-    const Object datum = port->getDatum(errorOccured);
-    site.disarm();
-    if (errorOccured) return raiseLexicalViolation(vm, makeStringFromCString(who), port->error(), EmptyList);
-    return datum;
+    return readDatumRaising(vm, who, argv[0], port);
 }
 
 }  // namespace scheme

@@ -75,12 +75,7 @@ Object readEx(VM* vm, int argc, Object* argv)
     Object portObject;
     TextualInputPort* port = inputArgument(vm, who, argc, argv, portObject);
     if (!port) return UnspecifiedValue;
-    bool errorOccured = false;
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
-    const Object datum = port->getDatum(errorOccured);
-    site.disarm();
-    if (errorOccured) return raiseLexicalViolation(vm, makeStringFromCString(who), port->error(), EmptyList);
-    return datum;
+    return readDatumRaising(vm, who, portObject, port);
 }
 
 Object readCharEx(VM* vm, int argc, Object* argv)

@@ -54,8 +54,10 @@ TEST_F(PortInput, Text)
     Object closed = makeStringInputPort(CodePointString::fromCString("q"));
     call(closePortEx, {closed});
     call(getCharEx, {closed});
-    ASSERT_EQ(recording.conditions.size(), 2u);
+    call(getDatumEx, {makeStringInputPort(CodePointString::fromCString("#e1e99999999"))});
+    ASSERT_EQ(recording.conditions.size(), 3u);
     EXPECT_EQ(recording.conditions[0].type.rfind("&lexical", 0), 0u);
+    EXPECT_EQ(recording.conditions[2].type, "&implementation-restriction");
     EXPECT_EQ(shown(recording.conditions[1].messageObject, recording.conditions[1].message), "port is closed");
 }
 
