@@ -75,10 +75,10 @@ Object putBytevectorEx(VM* vm, int argc, Object* argv)
             return raiseAssertionViolation(vm, who, "count value out of range", makeList1(argv[3]));
         }
     }
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, argv[0], who); }
-    port->putByteVectorRange(bv, start, count);
-    site.disarm();
-    return UnspecifiedValue;
+    return withPortErrorSite(vm, argv[0], who, [&] {
+        port->putByteVectorRange(bv, start, count);
+        return UnspecifiedValue;
+    });
 }
 
 Object getBytevectorSomeEx(VM* vm, int argc, Object* argv)

@@ -71,9 +71,11 @@ Object sysGetBytevectorEx(VM* vm, int argc, Object* argv)
     ByteArrayBinaryOutputPort* port = byteArrayPortOf(argv[0]);
     if (!port) return raiseAssertionViolation(vm, who, "bytevector-port required", makeList1(argv[0]));
     if (argv[0].isTextualOutputPort()) {
-        KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, argv[0], who); }
-        argv[0].toTextualOutputPort()->flush();
-        site.disarm();
+        const Object flushed = withPortErrorSite(vm, argv[0], who, [&] {
+            argv[0].toTextualOutputPort()->flush();
+            return TrueValue;
+        });
+        if (flushed != TrueValue) return flushed;
     }
     return wrapByteVector(port->getByteVector());
 }

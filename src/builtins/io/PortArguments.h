@@ -10,6 +10,7 @@
 #define SCHEME_BUILTINS_IO_PORTARGUMENTS_H
 
 #include "core/Object.h"
+#include "core/Raise.h"
 #include "io/Port.h"
 
 namespace scheme {
@@ -29,6 +30,19 @@ BinaryOutputPort* binaryOutputPortArgument(VM* vm, const char* who, Object o, Cl
 
 // The closed test alone, for a port already known to be of the right kind.
 bool checkNotClosed(VM* vm, const char* who, Object portObject, Port* port);
+
+// Runs op() under a port-error site: an error inside it is raised with
+// portObject as the port and who as the who. op's result is returned.
+// Keeping the site in this small frame keeps the builtin's own variables
+// out of setjmp's reach.
+template <class Op>
+Object withPortErrorSite(VM* vm, Object portObject, const char* who, Op op)
+{
+    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
+    const Object result = op();
+    site.disarm();
+    return result;
+}
 
 // The next datum of a textual input port for read and get-datum: EofObject
 // at the end, and on a syntax error a raised &lexical (an exact number too

@@ -37,10 +37,10 @@ Object writeCharEx(VM* vm, int argc, Object* argv)
                                         : asTextualOutputPort(portObject);
     if (!port) return UnspecifiedValue;
     if (argc == 1) KELP_CHECK(checkNotClosed(vm, who, portObject, port));
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
-    port->putChar(argv[0].toChar());
-    site.disarm();
-    return UnspecifiedValue;
+    return withPortErrorSite(vm, portObject, who, [&] {
+        port->putChar(argv[0].toChar());
+        return UnspecifiedValue;
+    });
 }
 
 Object putStringEx(VM* vm, int argc, Object* argv)
@@ -70,10 +70,10 @@ Object putStringEx(VM* vm, int argc, Object* argv)
         // A count past the end is cut at the end of the string.
         count = std::min(numberToInt64(argv[3]), length - start);
     }
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, argv[0], who); }
-    port->putString(CodePointString(text.data() + start, static_cast<size_t>(count)));
-    site.disarm();
-    return UnspecifiedValue;
+    return withPortErrorSite(vm, argv[0], who, [&] {
+        port->putString(CodePointString(text.data() + start, static_cast<size_t>(count)));
+        return UnspecifiedValue;
+    });
 }
 
 Object putDatumEx(VM* vm, int argc, Object* argv)
@@ -120,9 +120,11 @@ Object formatEx(VM* vm, int argc, Object* argv)
     Object arguments = EmptyList;
     for (int i = argc - 1; i > templateIndex; i--) arguments = cons(argv[i], arguments);
     TextualOutputPort* port = asTextualOutputPort(portObject);
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
-    port->format(argv[templateIndex].toString()->data(), arguments);
-    site.disarm();
+    const Object formatted = withPortErrorSite(vm, portObject, who, [&] {
+        port->format(argv[templateIndex].toString()->data(), arguments);
+        return TrueValue;
+    });
+    if (formatted != TrueValue) return formatted;
     if (port->hasError()) return raiseAssertionViolation(vm, makeStringFromCString(who), port->errorMessage(), port->irritants());
     if (!toString) return UnspecifiedValue;
     return makeStringFromCodePointString(static_cast<StringTextualOutputPort*>(port)->getString());

@@ -48,10 +48,10 @@ Object writeEx(VM* vm, int argc, Object* argv)
     Object portObject;
     TextualOutputPort* port = outputArgument(vm, who, argc, argv, portObject);
     if (!port) return UnspecifiedValue;
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
-    port->write(argv[0], false);
-    site.disarm();
-    return UnspecifiedValue;
+    return withPortErrorSite(vm, portObject, who, [&] {
+        port->write(argv[0], false);
+        return UnspecifiedValue;
+    });
 }
 
 Object sysDisplayEx(VM* vm, int argc, Object* argv)
@@ -61,11 +61,11 @@ Object sysDisplayEx(VM* vm, int argc, Object* argv)
     Object portObject;
     TextualOutputPort* port = outputArgument(vm, who, argc, argv, portObject);
     if (!port) return UnspecifiedValue;
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
-    port->display(argv[0], false);
-    port->flush();
-    site.disarm();
-    return UnspecifiedValue;
+    return withPortErrorSite(vm, portObject, who, [&] {
+        port->display(argv[0], false);
+        port->flush();
+        return UnspecifiedValue;
+    });
 }
 
 Object readEx(VM* vm, int argc, Object* argv)
@@ -85,10 +85,7 @@ Object readCharEx(VM* vm, int argc, Object* argv)
     Object portObject;
     TextualInputPort* port = inputArgument(vm, who, argc, argv, portObject);
     if (!port) return UnspecifiedValue;
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
-    const CodePoint c = port->getChar();
-    site.disarm();
-    return charOrEof(c);
+    return withPortErrorSite(vm, portObject, who, [&] { return charOrEof(port->getChar()); });
 }
 
 Object peekCharEx(VM* vm, int argc, Object* argv)
@@ -98,10 +95,7 @@ Object peekCharEx(VM* vm, int argc, Object* argv)
     Object portObject;
     TextualInputPort* port = inputArgument(vm, who, argc, argv, portObject);
     if (!port) return UnspecifiedValue;
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, portObject, who); }
-    const CodePoint c = port->lookaheadChar();
-    site.disarm();
-    return charOrEof(c);
+    return withPortErrorSite(vm, portObject, who, [&] { return charOrEof(port->lookaheadChar()); });
 }
 
 Object portEofPEx(VM* vm, int argc, Object* argv)
