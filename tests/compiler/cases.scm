@@ -235,3 +235,5 @@
 (run ((match-lambda* ((a) a) ((a b) b)) 1 2) 2)
 (run (begin (match-define (p q) '(7 8)) (+ p q)) 15)
 (run (match-let1 (x . y) '(1 2) y) (2))
+(run (begin (define-structure (pair2 a b)) (match (make-pair2 1 2) (($ pair2 x y) (list y x)) (_ 'no))) (2 1))
+(run (match (vector 1 2) (($ pair2 x y) 'struct) (_ 'no)) no)

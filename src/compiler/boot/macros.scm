@@ -180,8 +180,9 @@
 ;; The match family. Clauses are tried in order; the first whose pattern
 ;; matches runs; a clause (pat (=> fail) body ...) may call (fail) to go on
 ;; with the next clause. Patterns: _, a symbol (binds it), literals,
-;; (quote d), (? pred pat ...), (= accessor pat), (and pat ...),
-;; (or pat ...), (not pat ...), lists and vectors, a list ending in pat ...
+;; (quote d), (? pred pat ...), (= accessor pat), ($ struct pat ...),
+;; (and pat ...), (or pat ...), (not pat ...), lists and vectors, a list
+;; ending in pat ...
 ;; or pat ___ (zero or more) or pat ..k / pat __k (at least k), and
 ;; quasi-patterns with unquote.
 (define (macro/match-ellipsis? x) (or (eq? x '...) (eq? x '___)))
@@ -242,6 +243,20 @@
                                      (loop (cdr alts))))))))
    ((eq? (car pat) 'not)
     (macro/match-pattern (cons 'or (cdr pat)) val failure success))
+   ((eq? (car pat) '$)
+    ;; A structure of define-structure: a vector tagged <name>.
+    (let ((tag (string->symbol (string-append "<" (symbol->string (cadr pat)) ">")))
+          (fields (cddr pat)))
+      `(if (and (vector? ,val) (= (vector-length ,val) ,(+ 1 (length fields)))
+                (eq? (vector-ref ,val 0) ',tag))
+           ,(let loop ((fs (reverse fields)) (i (length fields)) (code success))
+              (if (null? fs)
+                  code
+                  (loop (cdr fs) (- i 1)
+                        (let ((v (gensym 'v)))
+                          `(let ((,v (vector-ref ,val ,i)))
+                             ,(macro/match-pattern (car fs) v code failure))))))
+           ,failure)))
    ((eq? (car pat) '=)
     (let ((v (gensym 'v)))
       `(let ((,v (,(cadr pat) ,val)))
@@ -303,6 +318,7 @@
         ((eq? (car pat) 'quote) '())
         ((eq? (car pat) '?) (macro/match-vars (cddr pat)))
         ((eq? (car pat) '=) (macro/match-vars (caddr pat)))
+        ((eq? (car pat) '$) (macro/match-vars (cddr pat)))
         ((macro/match-at-least pat) '())
         ((eq? (car pat) 'or) (if (null? (cdr pat)) '() (macro/match-vars (cadr pat))))
         ((eq? (car pat) 'not) '())
