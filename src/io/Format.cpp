@@ -22,19 +22,16 @@ public:
         port->isErrorOccured_ = false;
         port->errorMessage_ = EmptyList;
         port->irritants_ = EmptyList;
-        CodePointString pending;
+        // Literal text goes straight to the port: the port sees the same
+        // characters in the same order as with a pending buffer.
         const size_t n = fmt.size();
         size_t i = 0;
         while (i < n) {
             const CodePoint c = fmt[i];
             if (c != '~') {
-                pending.push_back(c);
+                port->putChar(c);
                 i++;
                 continue;
-            }
-            if (!pending.empty()) {
-                port->putString(pending);
-                pending.clear();
             }
             if (i + 1 >= n) break;
             const CodePoint d = fmt[i + 1];
@@ -62,7 +59,6 @@ public:
             }
             i += 2;
         }
-        if (!pending.empty()) port->putString(pending);
         port->flush();
     }
 };

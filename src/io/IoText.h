@@ -14,6 +14,9 @@ namespace scheme {
 inline CodePointString ioTextFromAscii(const char* s)
 {
     CodePointString out;
+    size_t n = 0;
+    while (s[n]) n++;
+    out.reserve(n);
     while (*s) out.push_back(static_cast<CodePoint>(static_cast<unsigned char>(*s++)));
     return out;
 }

@@ -138,9 +138,11 @@ class Printer {
 public:
     explicit Printer(TextualOutputPort* port) : port_(port) {}
 
+    // The first object is printed directly: an atom needs no work stack, and
+    // the stack's storage is only allocated by the first push.
     void print(Object obj, bool isWrite)
     {
-        push(Step::Object, obj, isWrite);
+        printObject(obj, isWrite);
         while (!stack_.empty()) {
             const Work w = stack_.back();
             stack_.pop_back();
