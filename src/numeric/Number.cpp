@@ -35,6 +35,8 @@ Object makeFlonum(double d)
 
 Object makeFlonumFromText(const char* ascii) { return makeFlonum(std::strtod(ascii, nullptr)); }
 
+Object makeFlonumFromText(const CodePointString& text) { return makeFlonumFromText(text.asciiCString()); }
+
 // A new Bignum holding a copy of z; z must be outside the fixnum range.
 static Object makeBignumCell(mpz_srcptr z)
 {
@@ -96,6 +98,11 @@ Object makeIntegerFromDecimalText(const char* ascii)
     mpz_set_str(z, p, 10);
     if (negative) mpz_neg(z, z);
     return makeIntegerFromMpz(z);
+}
+
+Object makeIntegerFromDecimalText(const CodePointString& text)
+{
+    return makeIntegerFromDecimalText(text.asciiCString());
 }
 
 Object makeRationalNumberFromMpq(mpq_srcptr q)

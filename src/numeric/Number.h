@@ -38,6 +38,7 @@
 
 #include <gmp.h>
 
+#include "core/CodePointString.h"
 #include "core/Object.h"
 
 namespace scheme {
@@ -86,6 +87,7 @@ void initFlonumConstants();
 Object makeFlonum(double d);
 // strtod of the ASCII text; the whole text need not be consumed.
 Object makeFlonumFromText(const char* ascii);
+Object makeFlonumFromText(const CodePointString& text);
 // Always a Bignum; only for values known to be outside the fixnum range.
 Object makeBignumFromInt32(int32_t v);
 Object makeIntegerFromInt32(int32_t v);
@@ -97,6 +99,7 @@ Object makeIntegerFromMpz(mpz_srcptr z);
 // Decimal digits with an optional sign ("+" included); 0 for an empty or
 // malformed text (the reader hands only digit runs).
 Object makeIntegerFromDecimalText(const char* ascii);
+Object makeIntegerFromDecimalText(const CodePointString& text);
 // q canonical: a RationalNumber copy, or the normalised numerator when the
 // denominator is 1.
 Object makeExactFromMpq(mpq_srcptr q);

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "numeric/Number.h"
-#include "numeric/StandIns.h"
+#include "core/HeapObjects.h"
 
 namespace scheme {
 

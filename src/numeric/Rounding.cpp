@@ -73,10 +73,18 @@ Object rationalRound(mpq_srcptr q)
     return makeIntegerFromMpz(fl);
 }
 
-// Round half to even in the current (nearest) rounding mode. Doubles of
-// magnitude 2^52 and above are already integers and come back unchanged;
-// the sign of a zero result is kept (-0.4 rounds to -0.0).
-double flonumRound(double x) { return std::nearbyint(x); }
+// Round half to even. x + 0.5 is whole exactly when x lay half-way (or
+// rounded up onto a whole number, which the odd test then undoes); doubles
+// of magnitude 2^52 and above are integers already and come back unchanged,
+// as x + 0.5 would round there.
+double flonumRound(double x)
+{
+    if (!(std::fabs(x) < 4503599627370496.0)) return x;
+    const double b = x + 0.5;
+    const double c = std::floor(b);
+    if (c == b && c * 0.5 != std::floor(c * 0.5)) return c - 1;
+    return c;
+}
 
 Object numberFloor(Object n)
 {

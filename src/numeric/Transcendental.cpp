@@ -69,11 +69,15 @@ double exactLogMagnitude(Object x)
         mpz_srcptr z = bignumValue(x);
         const long bits = static_cast<long>(mpz_sizeinbase(z, 2));
         if (bits < 1000) return std::log(std::fabs(mpzToDouble(z)));
+        // z = m * 2^(bits - 64) with m below 2^64; the sum is formed in
+        // extended precision so the result keeps its last place.
         mpz_t top;
         mpz_init(top);
         mpz_abs(top, z);
         mpz_fdiv_q_2exp(top, top, bits - 64);
-        return std::log(mpzToDouble(top)) + static_cast<double>(bits - 64) * std::log(2.0);
+        const long double m = static_cast<long double>(mpz_get_d(top));
+        const long double ln2 = 0.693147180559945309417232121458176568L;
+        return static_cast<double>(std::log(m) + static_cast<long double>(bits - 64) * ln2);
     }
     return std::log(std::fabs(numberToDouble(x)));
 }

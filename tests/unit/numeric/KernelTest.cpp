@@ -153,7 +153,9 @@ TEST(NumericKernels, BinaryTable)
         const Object result = binaries.at(c.op)(num(c.a), num(c.b));
         const std::string where = std::string("(") + c.op + " " + c.a + " " + c.b + ")";
         EXPECT_EQ(show(result), c.expected) << where;
-        if (c.kind != 'X') EXPECT_EQ(kindOf(result), c.kind) << where;
+        if (c.kind != 'X') {
+            EXPECT_EQ(kindOf(result), c.kind) << where;
+        }
         EXPECT_EQ(invariantViolation(result), "") << where;
     }
 }
@@ -274,7 +276,7 @@ const UnaryCase unaryCases[] = {
     {"log", "1.0", "0.0", 'D'},
     {"log", "-1", "0.0+3.141592653589793i", 'Z'},
     {"log", "-1.0", "0.0+3.141592653589793i", 'Z'},
-    {"log", "2^2000", "1386.2943611198905", 'D'},
+    {"log", "2^2000", "1386.2943611198907", 'D'},
     {"sin", "0", "0", 'F'},
     {"sin", "0.0", "0.0", 'D'},
     {"sin", "#t", "#<unspecified>", 'X'},
@@ -325,7 +327,9 @@ TEST(NumericKernels, UnaryTable)
         const Object result = unaries.at(c.op)(num(c.a));
         const std::string where = std::string("(") + c.op + " " + c.a + ")";
         EXPECT_EQ(show(result), c.expected) << where;
-        if (c.kind != 'X') EXPECT_EQ(kindOf(result), c.kind) << where;
+        if (c.kind != 'X') {
+            EXPECT_EQ(kindOf(result), c.kind) << where;
+        }
         EXPECT_EQ(invariantViolation(result), "") << where;
     }
 }

@@ -7,25 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/CodePointString.h"
+#include "core/HeapObjects.h"
+#include "core/SymbolTable.h"
 #include "numeric/Numeric.h"
 
 namespace scheme::numeric_test {
 
 namespace {
-
-void* gmpAllocate(size_t n) { return GC_MALLOC_ATOMIC(n); }
-void* gmpReallocate(void* p, size_t, size_t n) { return GC_REALLOC(p, n); }
-void gmpFree(void*, size_t) {}
-
-// Collector and GMP set up before any test runs, as initRuntime does.
-struct NumericRuntime {
-    NumericRuntime()
-    {
-        GC_INIT();
-        mp_set_memory_functions(gmpAllocate, gmpReallocate, gmpFree);
-        initFlonumConstants();
-    }
-} numericRuntime;
 
 Object real(const std::string& t)
 {
@@ -49,13 +38,12 @@ Object real(const std::string& t)
     return makeIntegerFromDecimalText(t.c_str());
 }
 
-}  // namespace
-
-Object num(const std::string& t)
+Object parse(const std::string& t)
 {
     if (t == "#t") return TrueValue;
     if (t == "#f") return FalseValue;
     if (t == "()") return EmptyList;
+    if (t.size() > 1 && t[0] == '\'') return internSymbol(CodePointString::fromCString(t.c_str() + 1).nulTerminatedCopy());
     if (t.size() == 3 && t[0] == '#' && t[1] == '\\') return Object::makeChar(t[2]);
     if (!t.empty() && t.back() == 'i' && t != "+inf.0" && t != "-inf.0") {
         // Split before the sign of the imaginary part (not an exponent's).
@@ -69,13 +57,16 @@ Object num(const std::string& t)
         std::string re = split == std::string::npos ? "0" : t.substr(0, split);
         std::string im = t.substr(split == std::string::npos ? 0 : split);
         im.pop_back();
-        if (im == "+" || im.empty()) im = "1";
-        if (im == "-") im = "-1";
-        if (im[0] == '+') im.erase(0, 1);
-        return makeComplexNumber(real(re), real(im));
+        if (!im.empty() && im[0] == '+') im.erase(0, 1);
+        const Object imag = im.empty() ? Object::makeFixnum(1) : im == "-" ? Object::makeFixnum(-1) : real(im);
+        return makeComplexNumber(real(re), imag);
     }
     return real(t);
 }
+
+}  // namespace
+
+Object num(const std::string& t) { return parse(t); }
 
 std::vector<Object> nums(const std::vector<std::string>& texts)
 {
@@ -97,6 +88,13 @@ Object list(const std::vector<Object>& items)
     return result;
 }
 
+static std::string symbolText(Object symbol)
+{
+    std::string out;
+    for (const CodePoint* p = symbol.toSymbol()->name(); *p; p++) out.push_back(static_cast<char>(*p));
+    return out;
+}
+
 std::string show(Object o)
 {
     if (objectIsNumber(o)) return numberToText(o, 10);
@@ -104,7 +102,12 @@ std::string show(Object o)
     if (o == FalseValue) return "#f";
     if (o == EmptyList) return "()";
     if (o == UnspecifiedValue) return "#<unspecified>";
-    if (o.isChar()) return std::string("#\\") + static_cast<char>(o.toChar());
+    if (o.isChar()) {
+        std::string s = "#\\";
+        s.push_back(static_cast<char>(o.toChar()));
+        return s;
+    }
+    if (o.isSymbol()) return symbolText(o);
     if (o.isPair()) {
         std::string s = "(";
         Object p = o;
@@ -113,8 +116,12 @@ std::string show(Object o)
             s += show(p.car());
             p = p.cdr();
         }
-        if (p != EmptyList) s += " . " + show(p);
-        return s + ")";
+        if (p != EmptyList) {
+            s += " . ";
+            s += show(p);
+        }
+        s += ")";
+        return s;
     }
     return "#<object>";
 }
