@@ -84,13 +84,6 @@ bool numberIsNegative(Object n) { return numberLt(n, Zero); }
 
 bool complexHasExactZeroImag(Object real, Object imag) { return numberEqual(imag, Zero) && numberIsExact(imag); }
 
-// The object model's kind tests are these.
-bool Object::isNumber() const { return objectIsNumber(*this); }
-bool Object::isReal() const { return objectIsReal(*this); }
-bool Object::isRational() const { return objectIsRational(*this); }
-bool Object::isInteger() const { return objectIsInteger(*this); }
-bool Object::isIntegerValued() const { return numberIsIntegerValued(*this); }
-
 Object numberRealPart(Object n) { return n.isComplexNumber() ? complexReal(n) : n; }
 
 Object numberImagPart(Object n) { return n.isComplexNumber() ? complexImag(n) : Zero; }
