@@ -27,28 +27,71 @@ inline Class classify(Object o)
 
 enum Op { Add, Sub, Mul };
 
+// A read-only GMP view of an exact integer operand: a Bignum's own value,
+// or a fixnum set into the view's local storage.
+class IntegerView {
+public:
+    explicit IntegerView(Object x)
+    {
+        if (x.isBignum()) {
+            value_ = bignumValue(x);
+        } else {
+            mpz_init_set_si(local_, x.toFixnum());
+            value_ = local_;
+        }
+    }
+    mpz_srcptr get() const { return value_; }
+
+private:
+    mpz_t local_;
+    mpz_srcptr value_;
+};
+
+// The same for exact rationals: a RationalNumber's own value, or n/1.
+class RationalView {
+public:
+    explicit RationalView(Object x)
+    {
+        if (x.isRationalNumber()) {
+            value_ = rationalValue(x);
+        } else {
+            initMpqFromExact(local_, x);
+            value_ = local_;
+        }
+    }
+    mpq_srcptr get() const { return value_; }
+
+private:
+    mpq_t local_;
+    mpq_srcptr value_;
+};
+
 Object integerOp(Op op, Object a, Object b)
 {
-    mpz_t x, y;
-    initMpzFromInteger(x, a);
-    initMpzFromInteger(y, b);
-    switch (op) {
-    case Add: mpz_add(x, x, y); break;
-    case Sub: mpz_sub(x, x, y); break;
-    case Mul: mpz_mul(x, x, y); break;
+    mpz_t r;
+    mpz_init(r);
+    if (op == Mul && b.isFixnum()) {
+        mpz_mul_si(r, bignumValue(a), b.toFixnum());  // a is the Bignum here
+    } else if (op == Mul && a.isFixnum()) {
+        mpz_mul_si(r, bignumValue(b), a.toFixnum());
+    } else {
+        const IntegerView x(a), y(b);
+        switch (op) {
+        case Add: mpz_add(r, x.get(), y.get()); break;
+        case Sub: mpz_sub(r, x.get(), y.get()); break;
+        case Mul: mpz_mul(r, x.get(), y.get()); break;
+        }
     }
-    return makeIntegerFromMpz(x);
+    return takeIntegerFromMpz(r);
 }
 
 Object rationalOp(Op op, Object a, Object b)
 {
-    mpq_t x, y;
-    initMpqFromExact(x, a);
-    initMpqFromExact(y, b);
+    const RationalView x(a), y(b);
     switch (op) {
-    case Add: return rationalAdd(x, y);
-    case Sub: return rationalSub(x, y);
-    case Mul: return rationalMul(x, y);
+    case Add: return rationalAdd(x.get(), y.get());
+    case Sub: return rationalSub(x.get(), y.get());
+    case Mul: return rationalMul(x.get(), y.get());
     }
     return FalseValue;
 }
@@ -127,10 +170,8 @@ bool compareReals(Object a, Object b, int* order)
     }
     int c;
     if (ca == Q || cb == Q) {
-        mpq_t x, y;
-        initMpqFromExact(x, a);
-        initMpqFromExact(y, b);
-        c = mpq_cmp(x, y);
+        const RationalView x(a), y(b);
+        c = mpq_cmp(x.get(), y.get());
     } else if (ca == B && cb == B) {
         c = mpz_cmp(bignumValue(a), bignumValue(b));
     } else if (ca == B) {
@@ -166,17 +207,17 @@ Object numberDiv(Object a, Object b, bool* divisionByZero)
         if (x % y == 0) return makeIntegerFromInt64(x / y);
         mpq_t q;
         setMpqFromInts(q, x, y);
-        return makeExactFromMpq(q);
+        return takeExactFromMpq(q);
     }
     if (ca == Z && cb == Z) return divComplexComplex(a, b, divisionByZero);
     if (ca == Z) return divComplexReal(a, b, divisionByZero);
     if (cb == Z) return divRealComplex(a, b, divisionByZero);
     if (ca == D || cb == D) return makeFlonum(numberToDouble(a) / numberToDouble(b));
-    mpq_t x, y;
-    initMpqFromExact(x, a);
-    initMpqFromExact(y, b);
-    mpq_div(x, x, y);
-    return makeExactFromMpq(x);
+    const RationalView x(a), y(b);
+    mpq_t r;
+    mpq_init(r);
+    mpq_div(r, x.get(), y.get());
+    return takeExactFromMpq(r);
 }
 
 bool numberEqual(Object a, Object b)

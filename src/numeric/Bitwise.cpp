@@ -18,7 +18,7 @@ Object bignumBitOp(BitOp op, mpz_srcptr a, mpz_srcptr b)
     case Ior: mpz_ior(r, a, b); break;
     case Xor: mpz_xor(r, a, b); break;
     }
-    return makeIntegerFromMpz(r);
+    return takeIntegerFromMpz(r);
 }
 
 Object bignumBitOpInt(BitOp op, mpz_srcptr a, int64_t n)
@@ -60,7 +60,7 @@ Object bignumNot(mpz_srcptr z)
     mpz_t r;
     mpz_init(r);
     mpz_com(r, z);
-    return makeIntegerFromMpz(r);
+    return takeIntegerFromMpz(r);
 }
 
 int64_t bignumBitLength(mpz_srcptr z)
@@ -138,7 +138,7 @@ Object numberShiftLeft(Object x, int64_t n)
     mpz_t r;
     initMpzFromInteger(r, x);
     mpz_mul_2exp(r, r, static_cast<mp_bitcnt_t>(n));
-    return makeIntegerFromMpz(r);
+    return takeIntegerFromMpz(r);
 }
 
 Object numberShiftRight(Object x, int64_t n)
@@ -151,7 +151,7 @@ Object numberShiftRight(Object x, int64_t n)
     mpz_t r;
     mpz_init(r);
     mpz_fdiv_q_2exp(r, bignumValue(x), static_cast<mp_bitcnt_t>(n));
-    return makeIntegerFromMpz(r);
+    return takeIntegerFromMpz(r);
 }
 
 }  // namespace scheme

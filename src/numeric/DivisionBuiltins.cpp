@@ -35,7 +35,7 @@ Object exactDivision(Division kind, Object x, Object y)
         initMpzFromInteger(a, x);
         initMpzFromInteger(b, y);
         mpz_tdiv_q(a, a, b);
-        return makeIntegerFromMpz(a);
+        return takeIntegerFromMpz(a);
     }
     Object r;
     if (x.isFixnum())

@@ -80,6 +80,23 @@ Object makeIntegerFromMpz(mpz_srcptr z)
     return makeBignumCell(z);
 }
 
+Object takeIntegerFromMpz(mpz_ptr z)
+{
+    if (mpz_fits_slong_p(z)) {
+        const long v = mpz_get_si(z);
+        if (isFixnumRange(v)) return Object::makeFixnum(v);
+    }
+    auto* b = static_cast<Bignum*>(allocatePayload(sizeof(Bignum), false));
+    std::memcpy(b->value, z, sizeof(mpz_t));
+    return makeNumberCell(HeapKind::Bignum, b);
+}
+
+Object takeExactFromMpq(mpq_ptr q)
+{
+    if (mpz_cmp_ui(mpq_denref(q), 1) != 0) return wrapRationalNumber(q);
+    return takeIntegerFromMpz(mpq_numref(q));
+}
+
 Object makeIntegerFromDecimalText(const char* ascii)
 {
     const char* p = ascii;
@@ -97,7 +114,7 @@ Object makeIntegerFromDecimalText(const char* ascii)
     mpz_init(z);
     mpz_set_str(z, p, 10);
     if (negative) mpz_neg(z, z);
-    return makeIntegerFromMpz(z);
+    return takeIntegerFromMpz(z);
 }
 
 Object makeIntegerFromDecimalText(const CodePointString& text)
@@ -139,7 +156,7 @@ Object flonumToExact(double d)
     mpq_t q;
     mpq_init(q);
     mpq_set_d(q, d);
-    return makeExactFromMpq(q);
+    return takeExactFromMpq(q);
 }
 
 Object flonumToRationalNumber(double d)
@@ -204,7 +221,7 @@ Object rationalAdd(mpq_srcptr a, mpq_srcptr b)
     mpq_t r;
     mpq_init(r);
     mpq_add(r, a, b);
-    return makeExactFromMpq(r);
+    return takeExactFromMpq(r);
 }
 
 Object rationalSub(mpq_srcptr a, mpq_srcptr b)
@@ -212,7 +229,7 @@ Object rationalSub(mpq_srcptr a, mpq_srcptr b)
     mpq_t r;
     mpq_init(r);
     mpq_sub(r, a, b);
-    return makeExactFromMpq(r);
+    return takeExactFromMpq(r);
 }
 
 Object rationalMul(mpq_srcptr a, mpq_srcptr b)
@@ -220,7 +237,7 @@ Object rationalMul(mpq_srcptr a, mpq_srcptr b)
     mpq_t r;
     mpq_init(r);
     mpq_mul(r, a, b);
-    return makeExactFromMpq(r);
+    return takeExactFromMpq(r);
 }
 
 Object bignumMulInt(mpz_srcptr z, int64_t n)
@@ -228,7 +245,7 @@ Object bignumMulInt(mpz_srcptr z, int64_t n)
     mpz_t r;
     mpz_init(r);
     mpz_mul_si(r, z, n);
-    return makeIntegerFromMpz(r);
+    return takeIntegerFromMpz(r);
 }
 
 bool bignumGreaterThanInt(mpz_srcptr z, int64_t n) { return mpz_cmp_si(z, n) > 0; }
@@ -238,7 +255,7 @@ Object bignumRemainder(mpz_srcptr a, mpz_srcptr b)
     mpz_t r;
     mpz_init(r);
     mpz_tdiv_r(r, a, b);
-    return makeIntegerFromMpz(r);
+    return takeIntegerFromMpz(r);
 }
 
 Object bignumRemainderInt(mpz_srcptr a, int64_t b)
@@ -247,7 +264,7 @@ Object bignumRemainderInt(mpz_srcptr a, int64_t b)
     mpz_init_set_si(d, b);
     mpz_init(r);
     mpz_tdiv_r(r, a, d);
-    return makeIntegerFromMpz(r);
+    return takeIntegerFromMpz(r);
 }
 
 Object intRemainderBignum(int64_t a, mpz_srcptr b)
@@ -256,7 +273,7 @@ Object intRemainderBignum(int64_t a, mpz_srcptr b)
     mpz_init_set_si(n, a);
     mpz_init(r);
     mpz_tdiv_r(r, n, b);
-    return makeIntegerFromMpz(r);
+    return takeIntegerFromMpz(r);
 }
 
 // --- Correctly rounded doubles ----------------------------------------------------------

@@ -96,6 +96,10 @@ Object makeIntegerFromInt64(int64_t v);
 Object makeIntegerFromUint64(uint64_t v);
 // The normalised copy: a fixnum when in range, else a new Bignum.
 Object makeIntegerFromMpz(mpz_srcptr z);
+// The same, taking a working value's storage over instead of copying it:
+// the caller must not use z (or q) afterwards.
+Object takeIntegerFromMpz(mpz_ptr z);
+Object takeExactFromMpq(mpq_ptr q);
 // Decimal digits with an optional sign ("+" included); 0 for an empty or
 // malformed text (the reader hands only digit runs).
 Object makeIntegerFromDecimalText(const char* ascii);

@@ -40,7 +40,7 @@ Object rationalFloor(mpq_srcptr q)
     mpz_t r;
     mpz_init(r);
     mpz_fdiv_q(r, mpq_numref(q), mpq_denref(q));
-    return makeIntegerFromMpz(r);
+    return takeIntegerFromMpz(r);
 }
 
 Object rationalCeiling(mpq_srcptr q)
@@ -48,7 +48,7 @@ Object rationalCeiling(mpq_srcptr q)
     mpz_t r;
     mpz_init(r);
     mpz_cdiv_q(r, mpq_numref(q), mpq_denref(q));
-    return makeIntegerFromMpz(r);
+    return takeIntegerFromMpz(r);
 }
 
 Object rationalTruncate(mpq_srcptr q)
@@ -56,7 +56,7 @@ Object rationalTruncate(mpq_srcptr q)
     mpz_t r;
     mpz_init(r);
     mpz_tdiv_q(r, mpq_numref(q), mpq_denref(q));
-    return makeIntegerFromMpz(r);
+    return takeIntegerFromMpz(r);
 }
 
 // Nearest integer, ties to even: compare twice the flooring remainder with
@@ -70,7 +70,7 @@ Object rationalRound(mpq_srcptr q)
     mpz_mul_2exp(rem, rem, 1);
     const int c = mpz_cmp(rem, mpq_denref(q));
     if (c > 0 || (c == 0 && mpz_odd_p(fl))) mpz_add_ui(fl, fl, 1);
-    return makeIntegerFromMpz(fl);
+    return takeIntegerFromMpz(fl);
 }
 
 // Round half to even. x + 0.5 is whole exactly when x lay half-way (or
@@ -128,7 +128,7 @@ Object numberAbs(Object n)
         mpz_t r;
         mpz_init(r);
         mpz_abs(r, bignumValue(n));
-        return makeIntegerFromMpz(r);
+        return takeIntegerFromMpz(r);
     }
     if (n.isFlonum()) return makeFlonum(std::fabs(flonumValue(n)));
     if (n.isRationalNumber()) {
@@ -136,7 +136,7 @@ Object numberAbs(Object n)
         mpq_t r;
         mpq_init(r);
         mpq_abs(r, rationalValue(n));
-        return makeExactFromMpq(r);
+        return takeExactFromMpq(r);
     }
     return UnspecifiedValue;
 }

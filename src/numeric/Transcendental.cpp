@@ -43,12 +43,12 @@ Object exactPower(Object base, unsigned long n)
         mpq_init(q);
         mpz_pow_ui(mpq_numref(q), mpq_numref(rationalValue(base)), n);
         mpz_pow_ui(mpq_denref(q), mpq_denref(rationalValue(base)), n);
-        return makeExactFromMpq(q);  // powers of coprime parts stay coprime
+        return takeExactFromMpq(q);  // powers of coprime parts stay coprime
     }
     mpz_t z;
     initMpzFromInteger(z, base);
     mpz_pow_ui(z, z, n);
-    return makeIntegerFromMpz(z);
+    return takeIntegerFromMpz(z);
 }
 
 // The natural logarithm of the magnitude of a non-zero exact number, also
