@@ -237,3 +237,5 @@
 (run (match-let1 (x . y) '(1 2) y) (2))
 (run (begin (define-structure (pair2 a b)) (match (make-pair2 1 2) (($ pair2 x y) (list y x)) (_ 'no))) (2 1))
 (run (match (vector 1 2) (($ pair2 x y) 'struct) (_ 'no)) no)
+(eval (iform->sexp (pass2/optimize (pass1/sexp->iform (pass1/expand '(let ((x 1)) (if (null? y) x (f x)))) '() #t) '())) ($if ($asm NULL_P ($global-ref y)) ($const 1) ($call #f ($global-ref f) ($const 1))))
+(eval (iform->sexp (pass1/sexp->iform '(lambda (a . b) (set! a b)) '() #t)) ($lambda lambda (a b) ($local-assign a ($local-ref b))))
