@@ -165,7 +165,16 @@ bool compareReals(Object a, Object b, int* order)
     if (ca == D || cb == D) {
         const double x = numberToDouble(a), y = numberToDouble(b);
         if (std::isnan(x) || std::isnan(y)) return false;
-        *order = x < y ? -1 : x > y ? 1 : 0;
+        // An exact number beyond the double range converts to an infinity
+        // but is finite: it lies beyond every finite double of its sign and
+        // short of that sign's infinity.
+        if (ca != D && std::isinf(x)) {
+            *order = x > 0 ? (y == x ? -1 : 1) : (y == x ? 1 : -1);
+        } else if (cb != D && std::isinf(y)) {
+            *order = y > 0 ? (x == y ? 1 : -1) : (x == y ? -1 : 1);
+        } else {
+            *order = x < y ? -1 : x > y ? 1 : 0;
+        }
         return true;
     }
     int c;
