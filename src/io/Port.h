@@ -27,7 +27,8 @@
 //   count, 0 meaning end of input; setPosition answers false for a refused
 //   position.
 // - Errors deep inside a port or codec leave through escapeWithIoError to the
-//   armed port-error jump buffer; callers of such operations arm it first.
+//   innermost armed IoErrorSite (core/Raise.h); callers of such operations
+//   arm one first.
 // - Finalisation runs only at safe points: the collector is put into
 //   finalise-on-demand mode and runPendingPortFinalizers() is called by the
 //   run loop between instructions, never inside a port operation. A port
