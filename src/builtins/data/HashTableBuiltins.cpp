@@ -109,6 +109,15 @@ bool isHashTable(Object o) { return o.isEqHashTable() || o.isEqvHashTable() || o
 
 bool checkHashTable(VM* vm, const char* who, Object o) { return checkType(vm, who, "hashtable", o, isHashTable(o)); }
 
+// The one-argument inspectors: count, then a hashtable, then the answer.
+template <class F>
+Object inspectTable(VM* vm, const char* who, int argc, Object* argv, F answer)
+{
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkHashTable(vm, who, argv[0]));
+    return answer(toHashTable(argv[0]));
+}
+
 }  // namespace
 
 // Exposed for the generic tables' own use and for tests.
@@ -149,10 +158,7 @@ Object hashtablePEx(VM* vm, int argc, Object* argv)
 
 Object hashtableSizeEx(VM* vm, int argc, Object* argv)
 {
-    const char* who = "hashtable-size";
-    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
-    KELP_CHECK(checkHashTable(vm, who, argv[0]));
-    return Object::makeFixnum(toHashTable(argv[0])->size());
+    return inspectTable(vm, "hashtable-size", argc, argv, [](HashTable* t) { return Object::makeFixnum(t->size()); });
 }
 
 Object hashtableRefEx(VM* vm, int argc, Object* argv)
@@ -232,34 +238,22 @@ Object hashtableClearBangEx(VM* vm, int argc, Object* argv)
 
 Object hashtableKeysEx(VM* vm, int argc, Object* argv)
 {
-    const char* who = "hash-table-keys";
-    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
-    KELP_CHECK(checkHashTable(vm, who, argv[0]));
-    return toHashTable(argv[0])->keys();
+    return inspectTable(vm, "hash-table-keys", argc, argv, [](HashTable* t) { return t->keys(); });
 }
 
 Object hashtableMutablePEx(VM* vm, int argc, Object* argv)
 {
-    const char* who = "hashtable-mutable?";
-    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
-    KELP_CHECK(checkHashTable(vm, who, argv[0]));
-    return makeBoolean(toHashTable(argv[0])->isMutable());
+    return inspectTable(vm, "hashtable-mutable?", argc, argv, [](HashTable* t) { return makeBoolean(t->isMutable()); });
 }
 
 Object hashtableHashFunctionEx(VM* vm, int argc, Object* argv)
 {
-    const char* who = "hashtable-hash-function";
-    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
-    KELP_CHECK(checkHashTable(vm, who, argv[0]));
-    return toHashTable(argv[0])->hashFunction();
+    return inspectTable(vm, "hashtable-hash-function", argc, argv, [](HashTable* t) { return t->hashFunction(); });
 }
 
 Object hashtableEquivalenceFunctionEx(VM* vm, int argc, Object* argv)
 {
-    const char* who = "hashtable-equivalence-function";
-    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
-    KELP_CHECK(checkHashTable(vm, who, argv[0]));
-    return toHashTable(argv[0])->equivalenceFunction();
+    return inspectTable(vm, "hashtable-equivalence-function", argc, argv, [](HashTable* t) { return t->equivalenceFunction(); });
 }
 
 Object equalHashEx(VM* vm, int argc, Object* argv)
