@@ -192,7 +192,9 @@ TEST_F(RecordTest, ArgumentErrors)
         } else {
             EXPECT_EQ(r.message, c.message) << c.who;
         }
-        if (c.irritants != Object()) EXPECT_TRUE(fastEqual(r.irritantsObject, c.irritants)) << c.who << " " << r.irritants;
+        if (c.irritants != Object()) {
+            EXPECT_TRUE(fastEqual(r.irritantsObject, c.irritants)) << c.who << " " << r.irritants;
+        }
     }
 }
 

@@ -75,7 +75,9 @@ TEST_F(FilePorts, OptionDecision)
             EXPECT_TRUE(exists(name.c_str()));
             call(closePortEx, {port});
         }
-        if (c.exists) EXPECT_EQ(readFile(name.c_str()), c.contentAfter) << name;
+        if (c.exists) {
+            EXPECT_EQ(readFile(name.c_str()), c.contentAfter) << name;
+        }
     }
 }
 

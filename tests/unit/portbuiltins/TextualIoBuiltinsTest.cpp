@@ -98,7 +98,9 @@ TEST_F(TextualIo, Errors)
         EXPECT_EQ(call(c.f, c.args), UnspecifiedValue);
         ASSERT_EQ(recording.conditions.size(), 1u) << c.who;
         const RecordedCondition& r = recording.conditions[0];
-        if (c.type[0]) EXPECT_EQ(r.type.substr(0, std::string(c.type).size()), c.type) << c.who;
+        if (c.type[0]) {
+            EXPECT_EQ(r.type.substr(0, std::string(c.type).size()), c.type) << c.who;
+        }
         EXPECT_EQ(shown(r.whoObject, r.who), c.who);
         const std::string expected(c.message);
         EXPECT_EQ(shown(r.messageObject, r.message).substr(0, expected.size()), expected) << c.who;
