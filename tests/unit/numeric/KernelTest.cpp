@@ -2,6 +2,9 @@
 // expected text and representation.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -427,6 +430,65 @@ TEST(NumericKernels, Text)
     for (const auto& c : cases) EXPECT_EQ(numberToText(num(c.number), c.radix), c.text) << c.number;
     EXPECT_EQ(numberToText(num("#t"), 10), "");
     EXPECT_EQ(numberToText(makeComplexNumber(num("1.0"), num("+inf.0")), 10), "1.0+inf.0i");
+}
+
+}  // namespace
+}  // namespace scheme
+
+namespace scheme {
+namespace {
+
+// Shortest texts read back to the same double, over random bit patterns.
+TEST(NumericKernels, FlonumTextRoundTrips)
+{
+    uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (int n = 0; n < 100000; n++) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double d = std::bit_cast<double>(state);
+        if (std::isnan(d)) continue;
+        const std::string text = flonumToText(d);
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), d) << text;
+        ASSERT_NE(text.find_first_of(".en"), std::string::npos) << text;  // never reads as an exact integer
+    }
+}
+
+}  // namespace
+}  // namespace scheme
+
+namespace scheme {
+namespace {
+
+// Writes a Chez Scheme program comparing its flonum texts with ours for
+// random doubles of every magnitude (run it with `scheme --script`). Run
+// once: all agree except subnormals, where Chez appends a mantissa width
+// ("|52").
+TEST(NumericKernels, DISABLED_WriteFlonumTextOracle)
+{
+    const char* path = std::getenv("KELP_ORACLE_SCRIPT");
+    FILE* out = std::fopen(path ? path : "flonum-oracle.ss", "w");
+    std::fputs("(define (check bits text)\n"
+               "  (let ((b (make-bytevector 8)))\n"
+               "    (bytevector-u64-set! b 0 bits (endianness little))\n"
+               "    (let ((chez (number->string (bytevector-ieee-double-ref b 0 (endianness little)))))\n"
+               "      (unless (string=? chez text) (write (list bits text chez)) (newline)))))\n",
+               out);
+    uint64_t state = 0x2545f4914f6cdd1dull;
+    for (int n = 0; n < 5000; n++) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        // Exponents spread over the whole range, and short mantissas often.
+        uint64_t bits = state;
+        if (n % 3 == 0) bits &= ~((uint64_t(1) << 44) - 1);
+        if (n % 5 == 0) bits = std::bit_cast<uint64_t>(static_cast<double>(static_cast<int64_t>(state >> 40)) *
+                                                       std::pow(10.0, static_cast<int>(state % 40) - 20));
+        const double d = std::bit_cast<double>(bits);
+        if (std::isnan(d)) continue;
+        std::fprintf(out, "(check %llu \"%s\")\n", static_cast<unsigned long long>(bits), flonumToText(d).c_str());
+    }
+    std::fclose(out);
 }
 
 }  // namespace
