@@ -40,6 +40,8 @@ class SavedStack {
 public:
     Object* words;
     int32_t count;
+    int32_t runDepth;    // the run of the loop it was captured in (RunLevel)
+    uint32_t runSerial;
 };
 
 // Both are pointer-bearing: allocate with GC_malloc.

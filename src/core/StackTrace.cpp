@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <csetjmp>
 
+#include "core/RunLoopSupport.h"
 #include "core/VM.h"
 
 namespace scheme {
 
 Object VM::stackTraceText() { return FalseValue; }
+
+Object closureSourceInfoString(Object) { return FalseValue; }
 
 void VM::throwWithStackTrace(Object error)
 {

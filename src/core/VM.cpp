@@ -71,7 +71,8 @@ VM::VM(int size, Object outputPort, Object errorPort, Object inputPort, bool pro
       outPort(outputPort), errPort(errorPort), inPort(inputPort), errorObject(EmptyList),
       returnStub{Object(), Object()}, outerSourceInfo(FalseValue), profilerFlag(profiler),
       valuesCapacity(256), valuesCount(0), valuesBuffer(nullptr), r6rsMode(false),
-      activePortsBegin(nullptr), activePortsCount(0), activePortsCapacity(0), escapeTop(nullptr)
+      activePortsBegin(nullptr), activePortsCount(0), activePortsCapacity(0), escapeTop(nullptr),
+      runTop(nullptr), runSerial(0), pendingRestore(FalseValue)
 {
     stackBase = static_cast<Object*>(GC_malloc(sizeof(Object) * stackSize));
     valuesBuffer = static_cast<Object*>(GC_malloc(sizeof(Object) * valuesCapacity));
@@ -241,6 +242,8 @@ Object makeSavedStack(const Object* from, int count)
     s->words = static_cast<Object*>(GC_malloc(sizeof(Object) * (count > 0 ? count : 1)));
     std::memcpy(s->words, from, sizeof(Object) * count);
     s->count = count;
+    s->runDepth = 0;
+    s->runSerial = 0;
     return makeCell(HeapKind::SavedStack, s);
 }
 

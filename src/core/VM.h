@@ -45,6 +45,22 @@ namespace scheme {
 // long jump ever reaches a frame that has returned. Every landing prints the
 // exception and ends the process with status -1 (255).
 class EscapeSite;
+class IoErrorSite;
+
+// One live activation of the run loop (the outermost, or a nested run made
+// by native code). Continuations remember the run they were captured in: a
+// continuation invoked in a deeper run long-jumps back to its own run
+// (abandoning the native frames between), and one whose run has returned
+// raises instead of continuing on a dead native frame. Runs at depth 0 are
+// interchangeable: top-level forms may re-enter each other's continuations.
+struct RunLevel {
+    jmp_buf buffer;
+    RunLevel* previous;
+    int depth;
+    uint32_t serial;
+    EscapeSite* escapeTopAtEntry;
+    IoErrorSite* ioTopAtEntry;
+};
 
 class VM {
 public:
@@ -91,6 +107,9 @@ public:
     int32_t activePortsCapacity;
 
     EscapeSite* escapeTop;    // innermost armed escape site, or null
+    RunLevel* runTop;         // innermost live run of the loop, or null
+    uint32_t runSerial;       // serial of the last run started
+    Object pendingRestore;    // SavedStack carried by a cross-run jump
 
     // Small services --------------------------------------------------------
     bool isOnStack(const Object* p) const { return stackBase <= p && p <= stackEnd; }

@@ -1,0 +1,380 @@
+// Calls between native code and Scheme: code preparation, top-level runs,
+// nested calls (callWith0/1/2/3, callGlobalWith1, vmApply) and scheduled
+// calls (scheduleApply, scheduleCallWith0/1, scheduleEval[Compiled]).
+//
+// Call templates are built from already threaded words and their per-call
+// operands (procedures, arguments) are stored afterwards, so an argument
+// that happens to be an Instruction word stays data. Each call gets a fresh
+// array, so nested use of the same template is harmless.
+#include <gc/gc.h>
+
+#include <cstring>
+
+#include "core/Raise.h"
+#include "core/RunLoopSupport.h"
+#include "core/VMNeighbours.h"
+#include "core/VMStandIns.h"
+
+namespace scheme {
+
+using namespace standin;
+
+namespace {
+
+// Room every run and scheduled call keeps above sp: the frame a raiser
+// pushes, plus its argument and a margin.
+constexpr int RunSlack = 256;
+
+Object* allocateCode(int n) { return static_cast<Object*>(GC_malloc(sizeof(Object) * (n > 0 ? n : 1))); }
+
+Object* sharedBuiltinFrees()
+{
+    static Object* frees = nullptr;
+    if (!frees) {
+        frees = static_cast<Object*>(GC_malloc(sizeof(Object) * BuiltinCount));
+        for (int j = 0; j < BuiltinCount; j++) frees[j] = vmBuiltinProcedure(BuiltinCount - 1 - j);
+    }
+    return frees;
+}
+
+Closure* newBuiltinClosurePayload(Object* body, int size, int maxStack, Object sourceInfo)
+{
+    auto* c = static_cast<Closure*>(GC_malloc(sizeof(Closure)));
+    c->body = body;
+    c->size = size;
+    c->required = 0;
+    c->optional = false;
+    c->free = sharedBuiltinFrees();
+    c->freeCount = BuiltinCount;
+    c->maxStack = maxStack;
+    c->sourceInfo = sourceInfo;
+    c->previousDisplay = FalseValue;
+    return c;
+}
+
+// Straight-line code cannot push more than this many words: nothing pushes
+// more than two and a half words per code word outside a call, and calls
+// check their callee's need themselves.
+int stackBoundOfCode(int n) { return 3 * n + RunSlack; }
+
+// The return address a scheduled call's frame gets. Inside a builtin, pc is
+// the builtin's return stub, which later calls of the same builtin rewrite;
+// the frame gets a private copy of it. ([RETURN n] never falls through, so
+// a copy of those two words acts exactly as the original.)
+Object* returnAddressForScheduledCall(VM* vm)
+{
+    Object* pc = vm->pc;
+    if (pc && pc[0] == handlerOf(Op::RETURN)) {
+        Object* copy = allocateCode(2);
+        copy[0] = pc[0];
+        copy[1] = pc[1];
+        return copy;
+    }
+    return pc;
+}
+
+void pushFrameForScheduledCall(VM* vm, int extraWords)
+{
+    vm->ensureStack(4 + extraWords + RunSlack);
+    Object* ret = returnAddressForScheduledCall(vm);
+    Object* sp = vm->sp;
+    sp[0] = Object(reinterpret_cast<word>(ret));
+    sp[1] = vm->dc;
+    sp[2] = vm->cl;
+    sp[3] = vm->encodeFrame(vm->fp);
+    vm->sp = sp + 4;
+}
+
+bool isCodeList(Object o)
+{
+    Object slow = o, fast = o;
+    for (;;) {
+        if (fast == EmptyList) return true;
+        if (!fast.isPair()) return false;
+        fast = fast.cdr();
+        if (fast == EmptyList) return true;
+        if (!fast.isPair()) return false;
+        fast = fast.cdr();
+        slow = slow.cdr();
+        if (fast == slow) return false;
+    }
+}
+
+}  // namespace
+
+// --- Threading ------------------------------------------------------------------
+
+void threadInto(const Object* source, int n, Object* destination)
+{
+    const Object* table = VM::labelTable();
+    for (int i = 0; i < n; i++) {
+        const Object w = source[i];
+        if (w.isCompilerInstruction()) {
+            destination[i] = Object::makeInstruction(w.instructionOpcode());
+        } else if (w.isInstruction()) {
+            const word op = w.instructionOpcode();
+            // An opcode outside the set gets the unknown-instruction handler
+            // (it raises when reached) instead of an entry past the table.
+            destination[i] = op < InstructionCount ? table[w.raw()] : table[0];
+        } else {
+            if (w.isPair()) {
+                // Rewrite CompilerInstruction cars along the cdr chain; the
+                // hare stops the walk on a circular list.
+                Object p = w, hare = w;
+                while (p.isPair()) {
+                    Pair* pair = p.toPair();
+                    if (pair->car.isCompilerInstruction()) {
+                        pair->car = Object::makeInstruction(pair->car.instructionOpcode());
+                    }
+                    p = pair->cdr;
+                    for (int step = 0; step < 2 && hare.isPair(); step++) hare = hare.cdr();
+                    if (hare.isPair() && hare == p) break;
+                }
+            }
+            destination[i] = w;
+        }
+    }
+}
+
+Object* threadCode(const Object* source, int n)
+{
+    Object* code = allocateCode(n);
+    threadInto(source, n, code);
+    return code;
+}
+
+Object* freshReturnStub(int n)
+{
+    Object* stub = allocateCode(2);
+    stub[0] = handlerOf(Op::RETURN);
+    stub[1] = Object::makeFixnum(n);
+    return stub;
+}
+
+Object topLevelClosure(VM* vm)
+{
+    static Object top = Object();
+    if (top == Object()) {
+        top = makeClosureCell(newBuiltinClosurePayload(nullptr, 0, 0, vm->outerSourceInfo));
+    }
+    return top;
+}
+
+Object makeBuiltinClosure(VM*, Object* body, int size, int maxStack, Object sourceInfo)
+{
+    return makeClosureCell(newBuiltinClosurePayload(body, size, maxStack, sourceInfo));
+}
+
+// --- Top-level runs ----------------------------------------------------------------
+
+Object VM::runCode(const Object* code, int n)
+{
+    Object top = topLevelClosure(this);
+    Object* threaded = threadCode(code, n);
+    top.toClosure()->body = threaded;
+    ac = dc = cl = top;
+    fp = nullptr;
+    ensureStack(stackBoundOfCode(n));
+    return dispatchLoop(this, threaded, 0, false);
+}
+
+Object VM::runCodeVector(Object vector)
+{
+    VectorLayout* v = vectorOf(vector);
+    return runCode(v->elements, v->length);
+}
+
+// Runs prepared words in the top-level closure, keeping the caller's
+// registers (sp/fp as offsets: the stack may move meanwhile).
+static Object runPrepared(VM* vm, Object* code, int n)
+{
+    RegisterSnapshot saved(vm);
+    Object top = topLevelClosure(vm);
+    vm->ac = vm->dc = vm->cl = top;
+    vm->fp = nullptr;
+    vm->ensureStack(stackBoundOfCode(n));
+    Object result = VM::dispatchLoop(vm, code, 0, false);
+    saved.restore(vm);
+    return result;
+}
+
+// [FRAME off, (CONSTANT a, PUSH)*, CONSTANT proc, CALL n, HALT]
+static Object callWithArguments(VM* vm, Object proc, int n, const Object* args)
+{
+    const int length = 3 * n + 7;
+    Object* code = allocateCode(length);
+    int i = 0;
+    code[i++] = handlerOf(Op::FRAME);
+    code[i++] = Object::makeFixnum(length - 2);  // to the final HALT
+    for (int k = 0; k < n; k++) {
+        code[i++] = handlerOf(Op::CONSTANT);
+        code[i++] = args[k];
+        code[i++] = handlerOf(Op::PUSH);
+    }
+    code[i++] = handlerOf(Op::CONSTANT);
+    code[i++] = proc;
+    code[i++] = handlerOf(Op::CALL);
+    code[i++] = Object::makeFixnum(n);
+    code[i++] = handlerOf(Op::HALT);
+    return runPrepared(vm, code, length);
+}
+
+Object VM::callWith0(Object proc) { return callWithArguments(this, proc, 0, nullptr); }
+
+Object VM::callWith1(Object proc, Object arg) { return callWithArguments(this, proc, 1, &arg); }
+
+Object VM::callWith2Guarded(Object proc, Object x, Object y)
+{
+    KELP_ESCAPE_SITE(this, site);
+    const Object args[2] = {x, y};
+    return callWithArguments(this, proc, 2, args);
+}
+
+Object VM::callWith3(Object proc, Object x, Object y, Object z)
+{
+    const Object args[3] = {x, y, z};
+    return callWithArguments(this, proc, 3, args);
+}
+
+Object VM::callGlobalWith1(Object symbol, Object arg)
+{
+    // REFER_GLOBAL resolves its operand in this fresh copy only, so every
+    // call sees the symbol's current value.
+    Object* code = allocateCode(10);
+    code[0] = handlerOf(Op::FRAME);
+    code[1] = Object::makeFixnum(8);
+    code[2] = handlerOf(Op::CONSTANT);
+    code[3] = arg;
+    code[4] = handlerOf(Op::PUSH);
+    code[5] = handlerOf(Op::REFER_GLOBAL);
+    code[6] = symbol;
+    code[7] = handlerOf(Op::CALL);
+    code[8] = Object::makeFixnum(1);
+    code[9] = handlerOf(Op::HALT);
+    return runPrepared(this, code, 10);
+}
+
+Object VM::compileExpression(Object expr)
+{
+    static Object compile = Object();
+    if (compile == Object()) compile = vmIntern("compile");
+    return callGlobalWith1(compile, expr);
+}
+
+Object VM::compileWithoutHalt(Object expr)
+{
+    static Object compile = Object();
+    if (compile == Object()) compile = vmIntern("compile-w/o-halt");
+    return callGlobalWith1(compile, expr);
+}
+
+Object VM::vmApply(Object codeList, Object argList)
+{
+    if (!isCodeList(codeList)) {
+        return raiseWrongArgumentType(this, "vm-apply", "list", codeList, EmptyList);
+    }
+    int n = 0;
+    for (Object p = codeList; p.isPair(); p = p.cdr()) n++;
+    // [FRAME n+5, CONSTANT argList, PUSH, code..., APPLY, HALT]
+    const int length = n + 7;
+    Object* source = allocateCode(length);
+    int i = 0;
+    source[i++] = instructionWord(Op::FRAME);
+    source[i++] = Object::makeFixnum(n + 5);
+    source[i++] = instructionWord(Op::CONSTANT);
+    source[i++] = UnspecifiedValue;  // the argument list, stored after threading
+    source[i++] = instructionWord(Op::PUSH);
+    for (Object p = codeList; p.isPair(); p = p.cdr()) source[i++] = p.car();
+    source[i++] = instructionWord(Op::APPLY);
+    source[i++] = instructionWord(Op::HALT);
+    Object* code = threadCode(source, length);
+    code[3] = argList;
+
+    static Object own = Object();
+    if (own == Object()) own = makeClosureCell(newBuiltinClosurePayload(nullptr, 0, 1, outerSourceInfo));
+    own.toClosure()->body = code;
+
+    RegisterSnapshot saved(this);
+    dc = cl = own;
+    ensureStack(stackBoundOfCode(length));
+    Object result = dispatchLoop(this, code, 0, false);
+    saved.restore(this);
+    return result;
+}
+
+// --- Scheduled calls ---------------------------------------------------------------
+
+void VM::scheduleApply(Object proc, Object argList)
+{
+    int n = 0;
+    for (Object p = argList; p.isPair(); p = p.cdr()) n++;
+    pushFrameForScheduledCall(this, n);
+    for (Object p = argList; p.isPair(); p = p.cdr()) *sp++ = p.car();
+    Object* code = allocateCode(5);
+    code[0] = handlerOf(Op::CALL);
+    code[1] = Object::makeFixnum(n);
+    code[2] = handlerOf(Op::RETURN);
+    code[3] = Object::makeFixnum(0);
+    code[4] = handlerOf(Op::HALT);
+    pc = code;
+    ac = proc;
+}
+
+Object VM::scheduleCallWith0(Object proc)
+{
+    pushFrameForScheduledCall(this, 0);
+    Object* code = allocateCode(7);
+    code[0] = handlerOf(Op::CONSTANT);
+    code[1] = proc;
+    code[2] = handlerOf(Op::CALL);
+    code[3] = Object::makeFixnum(0);
+    code[4] = handlerOf(Op::RETURN);
+    code[5] = Object::makeFixnum(0);
+    code[6] = handlerOf(Op::HALT);
+    pc = code;
+    return ac;
+}
+
+Object VM::scheduleCallWith1(Object proc, Object arg)
+{
+    pushFrameForScheduledCall(this, 1);
+    Object* code = allocateCode(10);
+    code[0] = handlerOf(Op::CONSTANT);
+    code[1] = arg;
+    code[2] = handlerOf(Op::PUSH);
+    code[3] = handlerOf(Op::CONSTANT);
+    code[4] = proc;
+    code[5] = handlerOf(Op::CALL);
+    code[6] = Object::makeFixnum(1);
+    code[7] = handlerOf(Op::RETURN);
+    code[8] = Object::makeFixnum(0);
+    code[9] = handlerOf(Op::HALT);
+    pc = code;
+    return ac;
+}
+
+Object VM::scheduleEvalCompiled(Object codeVector)
+{
+    VectorLayout* v = vectorOf(codeVector);
+    const int n = v->length;
+    Object* source = allocateCode(n + 2);
+    std::memcpy(source, v->elements, sizeof(Object) * n);
+    source[n] = instructionWord(Op::RETURN);
+    source[n + 1] = Object::makeFixnum(0);
+    Object* code = threadCode(source, n + 2);
+    // Top-level code carries no maximum stack of its own: give the closure
+    // the bound of its straight-line code, so its call grows the stack.
+    Object closure = makeBuiltinClosure(this, code, n + 2, stackBoundOfCode(n + 2), FalseValue);
+    return scheduleCallWith0(closure);
+}
+
+Object VM::scheduleEval(Object expr)
+{
+    Object code = compileWithoutHalt(expr);
+    if (!code.isVector()) {
+        return raiseAssertionViolation(this, "eval", "compiler returned no code vector", cons(code, EmptyList));
+    }
+    return scheduleEvalCompiled(code);
+}
+
+}  // namespace scheme

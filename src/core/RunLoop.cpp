@@ -1,0 +1,1261 @@
+// The run loop: one routine holding a handler per instruction, moving from
+// handler to handler by direct threading (labels-as-values). No decoding
+// and no bounds check per instruction: a handler reads its operands at pc,
+// and dispatch is a load and an indirect jump.
+//
+// The registers live in locals while code runs. Before anything that can
+// allocate-and-inspect registers, call out (builtins, raisers, stack
+// growth) or escape, SAVE() writes them to the VM; LOAD() reads them back,
+// since the callee may have scheduled a call (moved pc/sp) or grown the
+// stack (moved sp/fp/stackBase).
+//
+// Errors inside an instruction go through a raiser, which schedules a call
+// of `raise` by pushing a frame and redirecting the VM's pc; the handler
+// then dispatches as usual and the next instruction is that call.
+//
+// setjmp lives in dispatchLoop, a small wrapper, not here: a function that
+// calls setjmp loses its register allocation.
+#include <gc/gc.h>
+
+#include <alloca.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/Raise.h"
+#include "core/RunLoopSupport.h"
+#include "core/VMNeighbours.h"
+#include "core/VMStandIns.h"
+
+namespace scheme {
+
+using namespace standin;
+
+namespace {
+
+enum class Mode { Start, Resume, Table };
+
+// Words every call keeps free beyond a closure's maximum stack, for the
+// frame a raiser pushes and an empty rest list.
+constexpr int CallSlack = 16;
+// Sizes beyond this are refused by MAKE_VECTOR (1 GiB of elements).
+constexpr int64_t MaxVectorLength = int64_t(1) << 27;
+
+Object list2(Object a, Object b) { return cons(a, cons(b, EmptyList)); }
+Object list1(Object a) { return cons(a, EmptyList); }
+
+bool isProcedure(Object o)
+{
+    return o.isClosure() || o.isSubr() || o.isRegexp() || o.isRegMatch() || o.isCallable();
+}
+
+enum class Cmp { Lt, Le, Gt, Ge, Eq };
+
+// 1 true, 0 false, -1 an operand of the wrong kind.
+__attribute__((noinline)) int compareSlow(Cmp c, Object x, Object y)
+{
+    if (vmIsFlonum(x) && vmIsFlonum(y)) {
+        const double a = vmFlonumValue(x), b = vmFlonumValue(y);
+        switch (c) {
+        case Cmp::Lt: return a < b;
+        case Cmp::Le: return a <= b;
+        case Cmp::Gt: return a > b;
+        case Cmp::Ge: return a >= b;
+        case Cmp::Eq: return a == b;
+        }
+    }
+    if (c == Cmp::Eq) {
+        // The branch form of = takes every number, complex ones included.
+        if (!vmIsNumber(x) || !vmIsNumber(y)) return -1;
+        return vmNumberEqual(x, y);
+    }
+    if (!vmIsReal(x) || !vmIsReal(y)) return -1;
+    switch (c) {
+    case Cmp::Lt: return vmNumberLt(x, y);
+    case Cmp::Le: return vmNumberLe(x, y);
+    case Cmp::Gt: return vmNumberGt(x, y);
+    case Cmp::Ge: return vmNumberGe(x, y);
+    case Cmp::Eq: break;
+    }
+    return 0;
+}
+
+inline int compareNumbers(Cmp c, Object x, Object y)
+{
+    if (x.isFixnum() && y.isFixnum()) {
+        // Same tag bits, so the tagged words order as the values do.
+        const intptr_t a = static_cast<intptr_t>(x.raw()), b = static_cast<intptr_t>(y.raw());
+        switch (c) {
+        case Cmp::Lt: return a < b;
+        case Cmp::Le: return a <= b;
+        case Cmp::Gt: return a > b;
+        case Cmp::Ge: return a >= b;
+        case Cmp::Eq: return a == b;
+        }
+    }
+    return compareSlow(c, x, y);
+}
+
+const char* cmpWho(Cmp c)
+{
+    switch (c) {
+    case Cmp::Lt: return "<";
+    case Cmp::Le: return "<=";
+    case Cmp::Gt: return ">";
+    case Cmp::Ge: return ">=";
+    case Cmp::Eq: return "==";
+    }
+    return "";
+}
+
+// Value forms: FalseValue result of the generic operation means "not a
+// number"; the caller raises.
+__attribute__((noinline)) Object addSlow(Object x, Object y) { return vmNumberAdd(x, y); }
+__attribute__((noinline)) Object subSlow(Object x, Object y) { return vmNumberSub(x, y); }
+
+__attribute__((noinline)) Object mulSlow(Object x, Object y)
+{
+    if (vmIsFlonum(x)) {
+        if (vmIsFlonum(y)) return vmMakeFlonum(vmFlonumValue(x) * vmFlonumValue(y));
+        if (vmIsReal(y)) return vmMakeFlonum(vmFlonumValue(x) * vmNumberToDouble(y));
+    }
+    return vmNumberMul(x, y);
+}
+
+// READ and READ_CHAR: arms the port-error site around the port call. The
+// port is kept in pendingIoError rather than in a local, which a long jump
+// may clobber.
+__attribute__((noinline)) Object readArmed(VM* vm, bool oneChar)
+{
+    const char* who = oneChar ? "read-char" : "read";
+    KELP_IO_ERROR_SITE(site) {
+        return raisePendingIoError(vm, pendingIoError.port, who);
+    }
+    if (oneChar) return vmReadChar(pendingIoError.port);
+    bool syntaxError = false;
+    Object errorText = FalseValue;
+    Object datum = vmReadDatum(pendingIoError.port, &syntaxError, &errorText);
+    site.disarm();
+    if (syntaxError) return raiseLexicalViolation(vm, vmMakeString("read"), errorText, EmptyList);
+    return datum;
+}
+
+__attribute__((noinline)) Object readThroughPort(VM* vm, Object portArgument, bool oneChar)
+{
+    const Object port = portArgument == EmptyList ? vm->inPort : portArgument;
+    if (!vmIsTextualInputPort(port)) {
+        return raiseAssertionViolation(vm, oneChar ? "read-char" : "read", "textual input port required",
+                                       list1(portArgument));
+    }
+    pendingIoError.port = port;
+    return readArmed(vm, oneChar);
+}
+
+__attribute__((noinline)) void reportBadReturn(Object cl)
+{
+    Object s = vmFormat("proc = ~a\n", list1(cl));
+    if (s == FalseValue) {
+        std::fputs("proc = #<object>\n", stderr);
+    } else {
+        vmWriteToStderr(s);
+    }
+    std::fflush(stderr);
+}
+
+int listLengthOrMinus(Object list)
+{
+    if (!list.isPointer()) return 0;
+    int n = 0;
+    Object p = list;
+    while (p.isPair()) {
+        n++;
+        p = p.cdr();
+    }
+    return p == EmptyList ? n : -1;
+}
+
+}  // namespace
+
+static Object runLoop(VM* vm, Object* code, Mode mode, RunLevel* level);
+
+const Object* VM::labelTable()
+{
+    static const Object* table = reinterpret_cast<const Object*>(runLoop(nullptr, nullptr, Mode::Table, nullptr).raw());
+    return table;
+}
+
+Object VM::dispatchLoop(VM* vm, Object* code, word, bool labelTableFlag)
+{
+    if (labelTableFlag) return Object(reinterpret_cast<word>(labelTable()));
+    RunLevel level;
+    level.previous = vm->runTop;
+    level.depth = level.previous ? level.previous->depth + 1 : 0;
+    level.serial = ++vm->runSerial;
+    level.escapeTopAtEntry = vm->escapeTop;
+    level.ioTopAtEntry = currentIoErrorSite();
+    vm->runTop = &level;
+    Mode mode = Mode::Start;
+    if (setjmp(level.buffer) != 0) {
+        // A continuation of this run was invoked in a deeper one: the native
+        // frames in between are gone, and so are the sites they armed.
+        vm->runTop = &level;
+        vm->escapeTop = level.escapeTopAtEntry;
+        resetIoErrorSites(level.ioTopAtEntry);
+        mode = Mode::Resume;
+    }
+    Object result = runLoop(vm, code, mode, &level);
+    vm->runTop = level.previous;
+    return result;
+}
+
+static Object runLoop(VM* vm, Object* code, Mode mode, RunLevel* level)
+{
+    static void* const handlers[InstructionCount] = {
+#define OP(name, operands) &&L_##name,
+#include "core/InstructionList.h"
+#undef OP
+    };
+    static Object table[LabelTableSize];
+    static Object applyStub[3];
+    static bool built = false;
+    if (!built) {
+        for (Object& entry : table) entry = Object(reinterpret_cast<word>(&&L_unknown));
+        for (int op = 0; op < InstructionCount; op++) {
+            table[(op << 5) | 0x0e] = Object(reinterpret_cast<word>(handlers[op]));
+        }
+        applyStub[0] = table[instructionWord(Op::CALL).raw()];
+        applyStub[1] = Object::makeFixnum(0);
+        applyStub[2] = table[instructionWord(Op::HALT).raw()];
+        built = true;
+    }
+    if (mode == Mode::Table) return Object(reinterpret_cast<word>(table));
+
+    const Object returnHandler = table[instructionWord(Op::RETURN).raw()];
+    vm->returnStub[0] = returnHandler;
+    vm->returnStub[1] = Object::makeFixnum(0);
+
+    Object ac, dc, cl;
+    Object *fp, *sp, *pc, *base, *stackEnd;
+    int argc = 0;
+    int returnCount = 0;
+    Object x;
+
+#define SAVE() (vm->ac = ac, vm->dc = dc, vm->cl = cl, vm->fp = fp, vm->sp = sp, vm->pc = pc)
+#define LOAD()                                                                          \
+    (ac = vm->ac, dc = vm->dc, cl = vm->cl, fp = vm->fp, sp = vm->sp, pc = vm->pc,      \
+     base = vm->stackBase, stackEnd = vm->stackEnd)
+#define NEXT goto* reinterpret_cast<void*>((pc++)->raw())
+#define OPERAND (*pc++)
+#define PUSH(v) (*sp++ = (v))
+#define POP() (*--sp)
+#define RAISE(call) \
+    do {            \
+        SAVE();     \
+        call;       \
+        LOAD();     \
+    } while (0)
+#define SET_ONE_VALUE() (vm->valuesCount = 1)
+#define ENCODE_FP(f) ((f) ? Object::makeFixnum((f) - base) : Object::makeFixnum(-1))
+#define DECODE_FP(w) ((w).toFixnum() < 0 ? nullptr : base + (w).toFixnum())
+#define JUMP_BY(operandAddress) (pc = (operandAddress) + (operandAddress)->toFixnum())
+#define GROW(need)                    \
+    do {                              \
+        SAVE();                       \
+        vm->expandStack(need);        \
+        LOAD();                       \
+    } while (0)
+
+    LOAD();
+    if (mode == Mode::Resume) {
+        x = vm->pendingRestore;
+        vm->pendingRestore = FalseValue;
+        goto restore_stack;
+    }
+    pc = code;
+    NEXT;
+
+    // --- Entry, exit and control ----------------------------------------------
+L_HALT:
+    SAVE();
+    return ac;
+
+L_NOP:
+    NEXT;
+
+L_STOP:
+    SAVE();
+    std::fputs("STOP for debug\n", stderr);
+    vm->exitWithStatus(-1);
+
+L_COMPILE_ERROR: {
+    Object who = OPERAND;
+    Object message = OPERAND;
+    Object irritants = OPERAND;
+    RAISE(raiseAssertionViolation(vm, who, message, irritants));
+    NEXT;
+}
+
+L_UNFIXED_JUMP:
+    pc++;
+    RAISE(raiseAssertionViolation(vm, "UNFIXED_JUMP", "bug of VM", EmptyList));
+    NEXT;
+
+L_unknown:
+    RAISE(raiseAssertionViolation(vm, "VM", "unknown instruction, bug of VM", EmptyList));
+    NEXT;
+
+L_LOCAL_JMP:
+    JUMP_BY(pc);
+    NEXT;
+
+    // --- Frames --------------------------------------------------------------------
+L_PUSH_FRAME:
+    PUSH(ac);
+    // fall through
+L_FRAME: {
+    Object* operand = pc++;
+    PUSH(Object(reinterpret_cast<word>(operand + operand->toFixnum())));
+    PUSH(dc);
+    PUSH(cl);
+    PUSH(ENCODE_FP(fp));
+    NEXT;
+}
+
+L_RETURN:
+    returnCount = static_cast<int>(OPERAND.toFixnum());
+return_common:
+    sp -= returnCount;
+    fp = DECODE_FP(sp[-1]);
+    cl = sp[-2];
+    dc = sp[-3];
+    pc = reinterpret_cast<Object*>(sp[-4].raw());
+    sp -= 4;
+    if (!cl.isClosure() && !isProcedure(cl)) reportBadReturn(cl);
+    NEXT;
+
+L_PUSH_ENTER:
+    PUSH(ac);
+    // fall through
+L_ENTER:
+    fp = sp - OPERAND.toFixnum();
+    NEXT;
+
+L_LET_FRAME: {
+    const int need = static_cast<int>(OPERAND.toFixnum());
+    if (sp + need + CallSlack >= stackEnd) GROW(need + CallSlack);
+    PUSH(dc);
+    PUSH(ENCODE_FP(fp));
+    NEXT;
+}
+
+L_LEAVE:
+    sp -= OPERAND.toFixnum();
+    x = POP();
+    fp = DECODE_FP(x);
+    dc = POP();
+    NEXT;
+
+L_REDUCE:
+    sp = fp + OPERAND.toFixnum();
+    NEXT;
+
+L_SHIFT: {
+    const int m = static_cast<int>(OPERAND.toFixnum());
+    const int n = static_cast<int>(OPERAND.toFixnum());
+    for (int i = 0; i < m; i++) sp[-m - n + i] = sp[-m + i];
+    sp -= n;
+    NEXT;
+}
+
+L_SHIFTJ: {
+    const int m = static_cast<int>(OPERAND.toFixnum());
+    const int n = static_cast<int>(OPERAND.toFixnum());
+    int k = static_cast<int>(OPERAND.toFixnum());
+    for (int i = 0; i < m; i++) sp[-m - n + i] = sp[-m + i];
+    sp -= n;
+    fp = sp - m;
+    while (k-- > 0) dc = dc.toClosure()->previousDisplay;
+    NEXT;
+}
+
+    // --- Closures --------------------------------------------------------------------
+L_CLOSURE: {
+    Object* sizeOperand = pc;
+    const int size = static_cast<int>(sizeOperand[0].toFixnum());
+    const int nfree = static_cast<int>(sizeOperand[3].toFixnum());
+    auto* c = static_cast<Closure*>(GC_malloc(sizeof(Closure)));
+    c->body = sizeOperand + 6;
+    c->size = size;
+    c->required = static_cast<int32_t>(sizeOperand[1].toFixnum());
+    c->optional = sizeOperand[2] != FalseValue;
+    c->freeCount = nfree;
+    c->maxStack = static_cast<int32_t>(sizeOperand[4].toFixnum());
+    c->sourceInfo = sizeOperand[5];
+    c->previousDisplay = FalseValue;
+    c->free = static_cast<Object*>(GC_malloc(sizeof(Object) * (nfree > 0 ? nfree : 1)));
+    for (int i = 0; i < nfree; i++) c->free[i] = sp[-(i + 1)];
+    sp -= nfree;
+    ac = makeClosureCell(c);
+    SET_ONE_VALUE();
+    pc = sizeOperand + size;
+    NEXT;
+}
+
+L_DISPLAY: {
+    const int n = static_cast<int>(OPERAND.toFixnum());
+    auto* c = static_cast<Closure*>(GC_malloc(sizeof(Closure)));
+    c->body = nullptr;
+    c->size = 0;
+    c->required = 0;
+    c->optional = false;
+    c->freeCount = n;
+    c->maxStack = 0;
+    c->sourceInfo = FalseValue;
+    c->previousDisplay = dc;
+    c->free = static_cast<Object*>(GC_malloc(sizeof(Object) * (n > 0 ? n : 1)));
+    for (int i = 0; i < n; i++) c->free[i] = sp[-(i + 1)];
+    sp -= n;
+    dc = makeClosureCell(c);
+    NEXT;
+}
+
+    // --- Calls ------------------------------------------------------------------------
+L_CALL:
+    argc = static_cast<int>(OPERAND.toFixnum());
+call_common:
+    if (ac.isClosure()) {
+        Closure* c = ac.toClosure();
+        if (sp + c->maxStack + CallSlack >= stackEnd) {
+            std::fputs("CALL: stack expansion\n", stderr);
+            GROW(c->maxStack + CallSlack);
+        }
+        if (c->optional) {
+            const int d = argc - c->required;
+            if (d == -1) {
+                PUSH(EmptyList);
+            } else if (d < -1) {
+                RAISE(raiseWrongArgumentCount(vm, closureSourceInfoString(ac), c->required, argc, EmptyList));
+                NEXT;
+            } else {
+                Object rest = makeListFromStack(sp, d + 1);
+                sp[-(d + 1)] = rest;
+                sp -= d;
+            }
+        } else if (argc != c->required) {
+            Object args = makeListFromStack(sp, argc);
+            RAISE(raiseWrongArgumentCount(vm, closureSourceInfoString(ac), c->required, argc, args));
+            NEXT;
+        }
+        dc = cl = ac;
+        fp = sp - c->required;
+        pc = c->body;
+        NEXT;
+    }
+    if (ac.isSubr()) {
+        SubrLayout* s = subrOf(ac);
+        const BuiltinFunction fn = s->function;
+        cl = ac;
+        s->stub[0] = returnHandler;
+        s->stub[1] = Object::makeFixnum(argc);
+        pc = s->stub;
+        SAVE();
+        if (fn == applyEx || fn == evalEx) {
+            // They schedule a call and leave its procedure in ac.
+            fn(vm, argc, sp - argc);
+            LOAD();
+        } else {
+            Object result = fn(vm, argc, sp - argc);
+            LOAD();
+            ac = result;
+        }
+        // A nested run may have called this Subr with another count.
+        s->stub[1] = Object::makeFixnum(argc);
+        NEXT;
+    }
+    if (ac.isCallable()) {
+        Object* stub = vmCallableStub(ac);
+        cl = ac;
+        stub[0] = returnHandler;
+        stub[1] = Object::makeFixnum(argc);
+        pc = stub;
+        SAVE();
+        Object result = vmCallCallable(vm, ac, argc, sp - argc);
+        LOAD();
+        ac = result;
+        stub[1] = Object::makeFixnum(argc);
+        NEXT;
+    }
+    if (ac.isRegexp() || ac.isRegMatch()) {
+        Object* args = static_cast<Object*>(alloca(sizeof(Object) * (argc + 1)));
+        args[0] = ac;
+        for (int i = 0; i < argc; i++) args[i + 1] = sp[i - argc];
+        const bool isMatch = ac.isRegMatch();
+        Object* stub = freshReturnStub(argc);
+        pc = stub;
+        SAVE();
+        Object result = isMatch ? vmApplyRegMatch(vm, argc + 1, args) : vmApplyRegexp(vm, argc + 1, args);
+        LOAD();
+        ac = result;
+        if (isMatch && pc == stub) {
+            returnCount = argc;
+            goto return_common;
+        }
+        NEXT;
+    }
+    RAISE(raiseAssertionViolation(vm, "apply", "invalid application", list1(ac)));
+    NEXT;
+
+L_REFER_LOCAL_CALL:
+    ac = fp[OPERAND.toFixnum()];
+    argc = static_cast<int>(OPERAND.toFixnum());
+    goto call_common;
+
+L_REFER_FREE_CALL:
+    ac = dc.toClosure()->free[OPERAND.toFixnum()];
+    argc = static_cast<int>(OPERAND.toFixnum());
+    goto call_common;
+
+L_REFER_GLOBAL_CALL: {
+    Object* operand = pc;
+    pc += 2;
+    argc = static_cast<int>(operand[1].toFixnum());
+    if (operand->isGlobalCell()) {
+        ac = valueCellOf(*operand)->value;
+        goto call_common;
+    }
+    Object cell = vm->lookupGlobalCell(*operand);
+    if (cell == vm->lookupMissMarker) {
+        RAISE(raiseUndefinedViolation(vm, "eval", "unbound variable", list1(vmUngensymSymbol(*operand))));
+        NEXT;
+    }
+    *operand = cell;
+    ac = valueCellOf(cell)->value;
+    goto call_common;
+}
+
+L_SHIFT_CALL: {
+    const int m = static_cast<int>(OPERAND.toFixnum());
+    const int n = static_cast<int>(OPERAND.toFixnum());
+    argc = static_cast<int>(OPERAND.toFixnum());
+    for (int i = 0; i < m; i++) sp[-m - n + i] = sp[-m + i];
+    sp -= n;
+    goto call_common;
+}
+
+L_LOCAL_CALL: {
+    argc = static_cast<int>(OPERAND.toFixnum());
+    Closure* c = ac.toClosure();
+    if (sp + c->maxStack + CallSlack >= stackEnd) GROW(c->maxStack + CallSlack);
+    dc = cl = ac;
+    fp = sp - argc;
+    pc = c->body;
+    NEXT;
+}
+
+L_APPLY: {
+    Object args = POP();
+    if (args == EmptyList) {
+        applyStub[1] = Object::makeFixnum(0);
+        pc = applyStub;
+        NEXT;
+    }
+    const int n = args.isPair() ? listLengthOrMinus(args) : -1;
+    if (n < 0) {
+        RAISE(raiseAssertionViolation(vm, "apply", "bug?", list1(ac)));
+        NEXT;
+    }
+    if (sp + n + CallSlack >= stackEnd) GROW(n + CallSlack);
+    for (Object p = args; p.isPair(); p = p.cdr()) PUSH(p.car());
+    applyStub[1] = Object::makeFixnum(n);
+    pc = applyStub;
+    NEXT;
+}
+
+    // --- Continuations and multiple values ---------------------------------------------
+L_MAKE_CONTINUATION: {
+    const Object n = OPERAND;
+    Object saved = makeSavedStack(base, static_cast<int>(sp - base));
+    saved.toSavedStack()->runDepth = level->depth;
+    saved.toSavedStack()->runSerial = level->serial;
+    auto* body = static_cast<Object*>(GC_malloc(sizeof(Object) * 7));
+    body[0] = table[instructionWord(Op::REFER_LOCAL).raw()];
+    body[1] = Object::makeFixnum(0);
+    body[2] = table[instructionWord(Op::CONTINUATION_VALUES).raw()];
+    body[3] = table[instructionWord(Op::RESTORE_CONTINUATION).raw()];
+    body[4] = saved;
+    body[5] = returnHandler;
+    body[6] = n;
+    auto* c = static_cast<Closure*>(GC_malloc(sizeof(Closure)));
+    c->body = body;
+    c->size = 7;
+    c->required = 1;
+    c->optional = true;
+    c->free = static_cast<Object*>(GC_malloc(sizeof(Object)));
+    c->freeCount = 0;
+    c->maxStack = 1;
+    c->sourceInfo = FalseValue;
+    c->previousDisplay = FalseValue;
+    ac = makeClosureCell(c);
+    SET_ONE_VALUE();
+    NEXT;
+}
+
+L_CONTINUATION_VALUES: {
+    const int count = listLengthOrMinus(ac);
+    if (count > vm->valuesCapacity + 1) {
+        RAISE(raiseAssertionViolation(vm, "values", "too many values", list1(Object::makeFixnum(count))));
+        NEXT;
+    }
+    if (count < 0) {
+        vm->valuesCount = 1;  // never made: the list is a rest list
+        NEXT;
+    }
+    vm->valuesCount = count;
+    if (count >= 1) {
+        Object p = ac;
+        ac = p.car();
+        int i = 0;
+        for (p = p.cdr(); p.isPair(); p = p.cdr()) vm->valuesBuffer[i++] = p.car();
+    }
+    NEXT;
+}
+
+L_RESTORE_CONTINUATION: {
+    x = OPERAND;
+    SavedStack* s = x.toSavedStack();
+    const bool sameRun = s->runDepth == level->depth && (s->runSerial == level->serial || level->depth == 0);
+    if (!sameRun) {
+        RunLevel* target = level->previous;
+        while (target && !(target->depth == s->runDepth && (target->serial == s->runSerial || target->depth == 0))) {
+            target = target->previous;
+        }
+        if (!target) {
+            RAISE(raiseAssertionViolation(vm, "call/cc",
+                                          "continuation invoked after the native call that captured it returned",
+                                          EmptyList));
+            NEXT;
+        }
+        SAVE();
+        vm->pendingRestore = x;
+        std::longjmp(target->buffer, 1);
+    }
+}
+restore_stack: {
+    SavedStack* s = x.toSavedStack();
+    if (base + s->count + CallSlack >= stackEnd) GROW(s->count + CallSlack);
+    std::memcpy(base, s->words, sizeof(Object) * s->count);
+    sp = base + s->count;
+    NEXT;
+}
+
+L_VALUES: {
+    const int n = static_cast<int>(OPERAND.toFixnum());
+    if (n > vm->valuesCapacity + 1) {
+        RAISE(raiseAssertionViolation(vm, "values", "too many values", list1(Object::makeFixnum(n))));
+        NEXT;
+    }
+    vm->valuesCount = n;
+    if (n == 0) {
+        ac = UnspecifiedValue;
+    } else if (n >= 2) {
+        Object* first = sp - (n - 1);
+        for (int j = 0; j < n - 2; j++) vm->valuesBuffer[j] = first[j + 1];
+        vm->valuesBuffer[n - 2] = ac;
+        ac = first[0];
+        sp = first;
+    }
+    NEXT;
+}
+
+L_RECEIVE: {
+    const int required = static_cast<int>(OPERAND.toFixnum());
+    const bool rest = OPERAND.toFixnum() != 0;
+    const int v = vm->valuesCount;
+    if (v < required) {
+        RAISE(raiseAssertionViolation(vm, "receive", "received fewer values than expected",
+                                      list2(Object::makeFixnum(v), Object::makeFixnum(required))));
+        NEXT;
+    }
+    if (!rest && v > required) {
+        RAISE(raiseAssertionViolation(vm, "receive", "received more values than expected",
+                                      list2(Object::makeFixnum(v), Object::makeFixnum(required))));
+        NEXT;
+    }
+    if (sp + required + 1 + CallSlack >= stackEnd) GROW(required + 1 + CallSlack);
+    if (required >= 1) PUSH(ac);
+    for (int i = 0; i < required - 1; i++) PUSH(vm->valuesBuffer[i]);
+    if (rest) {
+        Object list = EmptyList;
+        for (int k = v; k > required; k--) list = cons(k == 1 ? ac : vm->valuesBuffer[k - 2], list);
+        PUSH(list);
+    }
+    SET_ONE_VALUE();
+    NEXT;
+}
+
+    // --- Variables and constants --------------------------------------------------------
+L_CONSTANT:
+    ac = OPERAND;
+    SET_ONE_VALUE();
+    NEXT;
+
+L_CONSTANT_PUSH:
+    ac = OPERAND;
+    PUSH(ac);
+    SET_ONE_VALUE();
+    NEXT;
+
+L_PUSH_CONSTANT:
+    PUSH(ac);
+    ac = OPERAND;
+    SET_ONE_VALUE();
+    NEXT;
+
+L_PUSH:
+    PUSH(ac);
+    NEXT;
+
+L_UNDEF:
+    ac = UnspecifiedValue;
+    SET_ONE_VALUE();
+    NEXT;
+
+L_REFER_LOCAL:
+    ac = fp[OPERAND.toFixnum()];
+    SET_ONE_VALUE();
+    NEXT;
+
+L_REFER_LOCAL_PUSH:
+    PUSH(fp[OPERAND.toFixnum()]);
+    NEXT;
+
+L_REFER_LOCAL_PUSH_CONSTANT:
+    PUSH(fp[OPERAND.toFixnum()]);
+    ac = OPERAND;
+    SET_ONE_VALUE();
+    NEXT;
+
+L_REFER_FREE:
+    ac = dc.toClosure()->free[OPERAND.toFixnum()];
+    SET_ONE_VALUE();
+    NEXT;
+
+L_REFER_FREE_PUSH:
+    PUSH(dc.toClosure()->free[OPERAND.toFixnum()]);
+    NEXT;
+
+L_REFER_GLOBAL_PUSH:
+L_REFER_GLOBAL: {
+    const bool andPush = pc[-1] == table[instructionWord(Op::REFER_GLOBAL_PUSH).raw()];
+    Object* operand = pc++;
+    if (operand->isGlobalCell()) {
+        ac = valueCellOf(*operand)->value;
+    } else {
+        Object cell = vm->lookupGlobalCell(*operand);
+        if (cell == vm->lookupMissMarker) {
+            RAISE(raiseUndefinedViolation(vm, "eval", "unbound variable", list1(vmUngensymSymbol(*operand))));
+            if (andPush) PUSH(ac);
+            NEXT;
+        }
+        *operand = cell;
+        ac = valueCellOf(cell)->value;
+    }
+    if (andPush) PUSH(ac);
+    SET_ONE_VALUE();
+    NEXT;
+}
+
+L_BOX: {
+    Object* slot = sp - (OPERAND.toFixnum() + 1);
+    *slot = makeValueCell(HeapKind::Box, *slot);
+    NEXT;
+}
+
+L_INDIRECT:
+    ac = valueCellOf(ac)->value;
+    SET_ONE_VALUE();
+    NEXT;
+
+L_ASSIGN_LOCAL:
+    valueCellOf(fp[OPERAND.toFixnum()])->value = ac;
+    NEXT;
+
+L_ASSIGN_FREE:
+    valueCellOf(dc.toClosure()->free[OPERAND.toFixnum()])->value = ac;
+    NEXT;
+
+L_ASSIGN_GLOBAL: {
+    Object* operand = pc++;
+    if (operand->isGlobalCell()) {
+        valueCellOf(*operand)->value = ac;
+    } else {
+        SAVE();
+        vm->defineGlobal(*operand, ac);  // defines an undefined global
+        *operand = vm->lookupGlobalCell(*operand);
+    }
+    ac = UnspecifiedValue;
+    SET_ONE_VALUE();
+    NEXT;
+}
+
+L_DEFINE_GLOBAL: {
+    Object symbol = OPERAND;
+    if (symbol.isGlobalCell()) {
+        valueCellOf(symbol)->value = ac;
+        NEXT;
+    }
+    if (vm->lookupGlobalCell(symbol) != vm->lookupMissMarker) {
+        RAISE(raiseError(vm, "define", "defined twice", list1(symbol)));
+        NEXT;
+    }
+    SAVE();
+    vm->defineGlobal(symbol, ac);
+    NEXT;
+}
+
+    // --- Pairs and lists --------------------------------------------------------------------
+#define PAIR_STEP(accessor, who)                                                    \
+    if (!ac.isPair()) {                                                             \
+        RAISE(raiseAssertionViolation(vm, who, "pair required", list1(ac)));        \
+        NEXT;                                                                       \
+    }                                                                               \
+    ac = ac.accessor()
+
+L_CAR:
+    PAIR_STEP(car, "car");
+    SET_ONE_VALUE();
+    NEXT;
+L_CDR:
+    PAIR_STEP(cdr, "cdr");
+    SET_ONE_VALUE();
+    NEXT;
+L_CAAR:
+    PAIR_STEP(car, "caar");
+    PAIR_STEP(car, "caar");
+    SET_ONE_VALUE();
+    NEXT;
+L_CADR:
+    PAIR_STEP(cdr, "cadr");
+    PAIR_STEP(car, "cadr");
+    SET_ONE_VALUE();
+    NEXT;
+L_CDAR:
+    PAIR_STEP(car, "cdar");
+    PAIR_STEP(cdr, "cdar");
+    SET_ONE_VALUE();
+    NEXT;
+L_CDDR:
+    PAIR_STEP(cdr, "cddr");
+    PAIR_STEP(cdr, "cddr");
+    SET_ONE_VALUE();
+    NEXT;
+L_CAR_PUSH:
+    if (!ac.isPair()) {
+        RAISE(raiseAssertionViolation(vm, "car", "pair required", list1(ac)));
+        NEXT;
+    }
+    PUSH(ac.car());
+    SET_ONE_VALUE();
+    NEXT;
+L_CDR_PUSH:
+    if (!ac.isPair()) {
+        RAISE(raiseAssertionViolation(vm, "cdr", "pair required", list1(ac)));
+        NEXT;
+    }
+    PUSH(ac.cdr());
+    SET_ONE_VALUE();
+    NEXT;
+#undef PAIR_STEP
+
+L_CONS:
+    x = POP();
+    ac = cons(x, ac);
+    SET_ONE_VALUE();
+    NEXT;
+
+L_SET_CAR:
+    x = POP();
+    if (!x.isPair()) {
+        RAISE(raiseAssertionViolation(vm, "set-car!", "pair required", list1(x)));
+        NEXT;
+    }
+    x.toPair()->car = ac;
+    ac = UnspecifiedValue;
+    SET_ONE_VALUE();
+    NEXT;
+
+L_SET_CDR:
+    x = POP();
+    if (!x.isPair()) {
+        RAISE(raiseAssertionViolation(vm, "set-cdr!", "pair required", list1(x)));
+        NEXT;
+    }
+    x.toPair()->cdr = ac;
+    ac = UnspecifiedValue;
+    SET_ONE_VALUE();
+    NEXT;
+
+L_APPEND2:
+    x = POP();
+    if (x != EmptyList) {
+        if (listLengthOrMinus(x) < 0 || !x.isPair()) {
+            RAISE(raiseWrongArgumentType(vm, "append", "list", x, EmptyList));
+            NEXT;
+        }
+        Object head = cons(x.car(), EmptyList);
+        Object tail = head;
+        for (Object p = x.cdr(); p.isPair(); p = p.cdr()) {
+            Object next = cons(p.car(), EmptyList);
+            tail.toPair()->cdr = next;
+            tail = next;
+        }
+        tail.toPair()->cdr = ac;
+        ac = head;
+    }
+    SET_ONE_VALUE();
+    NEXT;
+
+L_LIST: {
+    const int n = static_cast<int>(OPERAND.toFixnum());
+    ac = makeListFromStack(sp, n);
+    sp -= n;
+    SET_ONE_VALUE();
+    NEXT;
+}
+
+    // --- Predicates and equivalences -----------------------------------------------------------
+L_NOT:
+    ac = makeBoolean(ac == FalseValue);
+    SET_ONE_VALUE();
+    NEXT;
+L_NULL_P:
+    ac = makeBoolean(ac == EmptyList);
+    SET_ONE_VALUE();
+    NEXT;
+L_PAIR_P:
+    ac = makeBoolean(ac.isPair());
+    SET_ONE_VALUE();
+    NEXT;
+L_SYMBOL_P:
+    ac = makeBoolean(ac.isSymbol());
+    SET_ONE_VALUE();
+    NEXT;
+L_VECTOR_P:
+    ac = makeBoolean(ac.isVector());
+    SET_ONE_VALUE();
+    NEXT;
+L_EQ:
+    x = POP();
+    ac = makeBoolean(x == ac);
+    SET_ONE_VALUE();
+    NEXT;
+L_EQV:
+    x = POP();
+    ac = makeBoolean(x == ac || vmEqv(x, ac));
+    SET_ONE_VALUE();
+    NEXT;
+L_EQUAL:
+    x = POP();
+    ac = makeBoolean(x == ac || vmEqual(x, ac));
+    SET_ONE_VALUE();
+    NEXT;
+
+    // --- Vectors ----------------------------------------------------------------------------------
+L_VECTOR: {
+    const int n = static_cast<int>(OPERAND.toFixnum());
+    Object v = makeVectorCell(n, UnspecifiedValue);
+    if (n > 0) {
+        Object* e = vectorOf(v)->elements;
+        e[n - 1] = ac;
+        for (int i = n - 2; i >= 0; i--) e[i] = POP();
+    }
+    ac = v;
+    SET_ONE_VALUE();
+    NEXT;
+}
+
+L_MAKE_VECTOR: {
+    x = POP();
+    if (!x.isFixnum() || x.toFixnum() < 0) {
+        RAISE(raiseWrongArgumentType(vm, "make-vector", "non-negative fixnum", x, EmptyList));
+        NEXT;
+    }
+    if (x.toFixnum() > MaxVectorLength) {
+        RAISE(raiseImplementationRestriction(vm, "make-vector", "vector too big", list1(x)));
+        NEXT;
+    }
+    ac = makeVectorCell(static_cast<int>(x.toFixnum()), ac);
+    SET_ONE_VALUE();
+    NEXT;
+}
+
+L_VECTOR_LENGTH:
+    if (!ac.isVector()) {
+        RAISE(raiseAssertionViolation(vm, "vector-length", "vector required", list1(ac)));
+        NEXT;
+    }
+    ac = Object::makeFixnum(vectorOf(ac)->length);
+    SET_ONE_VALUE();
+    NEXT;
+
+L_VECTOR_REF:
+    x = POP();
+    if (!x.isVector()) {
+        RAISE(raiseAssertionViolation(vm, "vector-ref", "vector required", list1(x)));
+        NEXT;
+    }
+    if (!ac.isFixnum() || static_cast<uint64_t>(ac.toFixnum()) >= static_cast<uint64_t>(vectorOf(x)->length)) {
+        RAISE(raiseAssertionViolation(vm, "vector-ref", "index out of range", list1(ac)));
+        NEXT;
+    }
+    ac = vectorOf(x)->elements[ac.toFixnum()];
+    SET_ONE_VALUE();
+    NEXT;
+
+L_VECTOR_SET: {
+    Object k = POP();
+    x = POP();
+    if (!x.isVector()) {
+        RAISE(raiseAssertionViolation(vm, "vector-set!", "vector required", list1(x)));
+        NEXT;
+    }
+    if (!k.isFixnum() || static_cast<uint64_t>(k.toFixnum()) >= static_cast<uint64_t>(vectorOf(x)->length)) {
+        RAISE(raiseAssertionViolation(vm, "vector-set!", "index out of range", list1(k)));
+        NEXT;
+    }
+    vectorOf(x)->elements[k.toFixnum()] = ac;
+    ac = UnspecifiedValue;
+    SET_ONE_VALUE();
+    NEXT;
+}
+
+    // --- Input --------------------------------------------------------------------------------------
+L_READ: {
+    SAVE();
+    Object result = readThroughPort(vm, ac, false);
+    LOAD();
+    ac = result;
+    SET_ONE_VALUE();
+    NEXT;
+}
+
+L_READ_CHAR: {
+    SAVE();
+    Object result = readThroughPort(vm, ac, true);
+    LOAD();
+    ac = result;
+    SET_ONE_VALUE();
+    NEXT;
+}
+
+    // --- Numbers --------------------------------------------------------------------------------------
+#define ADD_OR_SUB(op, slow, who)                                                            \
+    if (x.isFixnum() && ac.isFixnum()) {                                                     \
+        const int64_t r = x.toFixnum() op ac.toFixnum();                                     \
+        ac = Object::fitsFixnum(r) ? Object::makeFixnum(r) : slow(x, ac);                    \
+    } else {                                                                                 \
+        Object r = slow(x, ac);                                                              \
+        if (r == FalseValue) {                                                               \
+            RAISE(raiseWrongArgumentType(vm, who, "number", list2(x, ac), EmptyList));       \
+            NEXT;                                                                            \
+        }                                                                                    \
+        ac = r;                                                                              \
+    }                                                                                        \
+    SET_ONE_VALUE()
+
+L_NUMBER_ADD:
+    x = POP();
+    ADD_OR_SUB(+, addSlow, "+");
+    NEXT;
+L_NUMBER_SUB:
+    x = POP();
+    ADD_OR_SUB(-, subSlow, "-");
+    NEXT;
+L_NUMBER_ADD_PUSH:
+    x = POP();
+    ADD_OR_SUB(+, addSlow, "+");
+    PUSH(ac);
+    NEXT;
+L_NUMBER_SUB_PUSH:
+    x = POP();
+    ADD_OR_SUB(-, subSlow, "-");
+    PUSH(ac);
+    NEXT;
+#undef ADD_OR_SUB
+
+L_NUMBER_MUL: {
+    x = POP();
+    Object r;
+    if (x.isFixnum() && ac.isFixnum()) {
+        const int64_t p = x.toFixnum() * ac.toFixnum();  // 30-bit operands: no overflow
+        r = Object::fitsFixnum(p) ? Object::makeFixnum(p) : mulSlow(x, ac);
+    } else {
+        r = mulSlow(x, ac);
+    }
+    if (r == FalseValue) {
+        RAISE(raiseAssertionViolation(vm, "*", "wrong type arguments", list2(x, ac)));
+        NEXT;
+    }
+    ac = r;
+    SET_ONE_VALUE();
+    NEXT;
+}
+
+L_NUMBER_DIV: {
+    x = POP();
+    bool divisionByZero = false;
+    Object r = vmNumberDiv(x, ac, &divisionByZero);
+    if (divisionByZero) {
+        RAISE(raiseAssertionViolation(vm, "/", "division by zero", list2(x, Object::makeFixnum(0))));
+        NEXT;
+    }
+    if (r == FalseValue) {
+        RAISE(raiseWrongArgumentType(vm, "/", "number", list2(x, ac), EmptyList));
+        NEXT;
+    }
+    ac = r;
+    SET_ONE_VALUE();
+    NEXT;
+}
+
+#define COMPARE_VALUE(kind)                                                                         \
+    {                                                                                               \
+        x = POP();                                                                                  \
+        const int r = compareNumbers(kind, x, ac);                                                  \
+        if (r < 0) {                                                                                \
+            RAISE(raiseWrongArgumentType(vm, cmpWho(kind), "number", list2(x, ac), EmptyList));     \
+            NEXT;                                                                                   \
+        }                                                                                           \
+        ac = makeBoolean(r);                                                                        \
+        SET_ONE_VALUE();                                                                            \
+        NEXT;                                                                                       \
+    }
+
+L_NUMBER_LT:
+    COMPARE_VALUE(Cmp::Lt)
+L_NUMBER_LE:
+    COMPARE_VALUE(Cmp::Le)
+L_NUMBER_GT:
+    COMPARE_VALUE(Cmp::Gt)
+L_NUMBER_GE:
+    COMPARE_VALUE(Cmp::Ge)
+#undef COMPARE_VALUE
+
+L_NUMBER_EQUAL:
+    x = POP();
+    ac = makeBoolean(x.isFixnum() && ac.isFixnum() ? x == ac : vmNumberEqual(x, ac));
+    SET_ONE_VALUE();
+    NEXT;
+
+    // --- Branches ----------------------------------------------------------------------------------
+    // x and ac are the operands; the offset operand is at pc.
+#define BRANCH_COMPARE(kind)                                                                        \
+    {                                                                                               \
+        Object* offset = pc;                                                                        \
+        const int r = compareNumbers(kind, x, ac);                                                  \
+        if (__builtin_expect(r < 0, 0)) {                                                           \
+            pc = offset + 1;                                                                        \
+            RAISE(raiseWrongArgumentType(vm, cmpWho(kind), "number", list2(x, ac), EmptyList));     \
+            NEXT;                                                                                   \
+        }                                                                                           \
+        ac = makeBoolean(r);                                                                        \
+        if (r) {                                                                                    \
+            pc = offset + 1;                                                                        \
+        } else {                                                                                    \
+            JUMP_BY(offset);                                                                        \
+        }                                                                                           \
+        NEXT;                                                                                       \
+    }
+
+L_BRANCH_NOT_LT:
+    x = POP();
+    BRANCH_COMPARE(Cmp::Lt)
+L_BRANCH_NOT_LE:
+    x = POP();
+    BRANCH_COMPARE(Cmp::Le)
+L_BRANCH_NOT_GT:
+    x = POP();
+    BRANCH_COMPARE(Cmp::Gt)
+L_BRANCH_NOT_GE:
+    x = POP();
+    BRANCH_COMPARE(Cmp::Ge)
+L_BRANCH_NOT_NUMBER_EQUAL:
+    x = POP();
+    BRANCH_COMPARE(Cmp::Eq)
+
+L_REFER_LOCAL_BRANCH_NOT_LT:
+    ac = fp[OPERAND.toFixnum()];
+    x = POP();
+    BRANCH_COMPARE(Cmp::Lt)
+
+L_REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_LE:
+    x = fp[OPERAND.toFixnum()];
+    ac = OPERAND;
+    BRANCH_COMPARE(Cmp::Le)
+L_REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_GE:
+    x = fp[OPERAND.toFixnum()];
+    ac = OPERAND;
+    BRANCH_COMPARE(Cmp::Ge)
+L_REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_NUMBER_EQUAL:
+    x = fp[OPERAND.toFixnum()];
+    ac = OPERAND;
+    BRANCH_COMPARE(Cmp::Eq)
+#undef BRANCH_COMPARE
+
+#define BRANCH_IF(condition)      \
+    {                             \
+        Object* offset = pc;      \
+        if (condition) {          \
+            pc = offset + 1;      \
+        } else {                  \
+            JUMP_BY(offset);      \
+        }                         \
+        NEXT;                     \
+    }
+
+L_TEST:
+    BRANCH_IF(ac != FalseValue)
+
+L_NOT_TEST:
+    ac = makeBoolean(ac == FalseValue);
+    BRANCH_IF(ac != FalseValue)
+
+L_BRANCH_NOT_NULL:
+    ac = makeBoolean(ac == EmptyList);
+    BRANCH_IF(ac == TrueValue)
+
+L_REFER_LOCAL_BRANCH_NOT_NULL:
+    ac = makeBoolean(fp[OPERAND.toFixnum()] == EmptyList);
+    BRANCH_IF(ac == TrueValue)
+
+L_BRANCH_NOT_EQ:
+    x = POP();
+    ac = makeBoolean(x == ac);
+    BRANCH_IF(ac == TrueValue)
+
+L_BRANCH_NOT_EQV:
+    x = POP();
+    ac = makeBoolean(x == ac || vmEqv(x, ac));
+    BRANCH_IF(ac == TrueValue)
+
+L_BRANCH_NOT_EQUAL:
+    x = POP();
+    ac = makeBoolean(x == ac || vmEqual(x, ac));
+    BRANCH_IF(ac == TrueValue)
+#undef BRANCH_IF
+
+#undef SAVE
+#undef LOAD
+#undef NEXT
+#undef OPERAND
+#undef PUSH
+#undef POP
+#undef RAISE
+#undef SET_ONE_VALUE
+#undef ENCODE_FP
+#undef DECODE_FP
+#undef JUMP_BY
+#undef GROW
+}
+
+}  // namespace scheme

@@ -1,0 +1,40 @@
+// Shared by the run loop and the native entry points (VM-private).
+//
+// Threading rules (code preparation), applied word by word into a fresh
+// array; the source words are never changed, only the constant lists of
+// rule 3:
+//   1. a CompilerInstruction word becomes the plain Instruction word (data);
+//   2. an Instruction word becomes its handler reference from the label
+//      table (an opcode outside the set gets the unknown-instruction
+//      handler, which raises when reached);
+//   3. a Pair word is copied, and the CompilerInstruction cars along its cdr
+//      chain are rewritten in place into Instruction words (the walk stops
+//      on a cycle);
+//   4. every other word is copied.
+#ifndef SCHEME_CORE_RUNLOOPSUPPORT_H
+#define SCHEME_CORE_RUNLOOPSUPPORT_H
+
+#include "core/Instructions.h"
+#include "core/VM.h"
+
+namespace scheme {
+
+void threadInto(const Object* source, int n, Object* destination);
+Object* threadCode(const Object* source, int n);
+
+inline Object handlerOf(Op op) { return VM::labelTable()[instructionWord(op).raw()]; }
+
+// A fresh two-word stub [RETURN handler, Fixnum n].
+Object* freshReturnStub(int n);
+
+// The who of a closure's argument-count error (Closure::sourceInfoString).
+Object closureSourceInfoString(Object closure);
+
+// The top-level closure over the 486 builtins (made on first use).
+Object topLevelClosure(VM* vm);
+// A fresh closure over the builtins around prepared code.
+Object makeBuiltinClosure(VM* vm, Object* body, int size, int maxStack, Object sourceInfo);
+
+}  // namespace scheme
+
+#endif  // SCHEME_CORE_RUNLOOPSUPPORT_H

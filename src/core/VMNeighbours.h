@@ -1,0 +1,68 @@
+// What the VM uses of its neighbours (numbers, equality, symbols, ports),
+// behind one set of inline names. TEMPORARY weak stand-ins (VMNeighbours.cpp)
+// answer until the owners' headers land; then each name here forwards to
+// the real function and the stand-in goes away.
+#ifndef SCHEME_CORE_VMNEIGHBOURS_H
+#define SCHEME_CORE_VMNEIGHBOURS_H
+
+#include "core/Object.h"
+
+namespace scheme {
+
+class VM;
+
+// Generic arithmetic: FalseValue when an operand is not a number.
+Object vmNumberAdd(Object a, Object b);
+Object vmNumberSub(Object a, Object b);
+Object vmNumberMul(Object a, Object b);
+Object vmNumberDiv(Object a, Object b, bool* divisionByZero);
+bool vmNumberEqual(Object a, Object b);
+bool vmNumberLt(Object a, Object b);
+bool vmNumberLe(Object a, Object b);
+bool vmNumberGt(Object a, Object b);
+bool vmNumberGe(Object a, Object b);
+bool vmIsReal(Object a);
+bool vmIsNumber(Object a);
+bool vmIsFlonum(Object a);
+double vmFlonumValue(Object a);
+Object vmMakeFlonum(double d);
+double vmNumberToDouble(Object a);
+
+bool vmEqv(Object a, Object b);
+bool vmEqual(Object a, Object b);
+
+Object vmUngensymSymbol(Object symbol);
+Object vmUngensymList(Object list);
+Object vmIntern(const char* name);
+
+// Strings for who and message texts.
+Object vmMakeString(const char* text);
+
+// Formats like formatToString ("~a", "~s", "~d", "~%", "~~") into a new
+// String.
+Object vmFormat(const char* templateText, Object args);
+// The narrow (low byte per character) text of a String, for diagnostics.
+void vmWriteToStderr(Object stringObject);
+// Displays a String on a textual output port (the error port).
+void vmDisplayOnPort(Object port, Object stringObject);
+
+// Reading through a textual input port (the READ and READ_CHAR
+// instructions). isTextualInputPort: kinds 43 and 143.
+bool vmIsTextualInputPort(Object port);
+Object vmReadDatum(Object port, bool* syntaxError, Object* errorText);
+Object vmReadChar(Object port);
+
+// Procedure applications of regexp and match objects.
+Object vmApplyRegexp(VM* vm, int argc, Object* argv);
+Object vmApplyRegMatch(VM* vm, int argc, Object* argv);
+// Callable: call through the object's virtual call; its return stub lives
+// right after the virtual-table pointer.
+Object vmCallCallable(VM* vm, Object callable, int argc, Object* argv);
+Object* vmCallableStub(Object callable);
+
+// The Subr of builtin table entry i (the registry's objects).
+Object vmBuiltinProcedure(int i);
+
+}  // namespace scheme
+
+#endif  // SCHEME_CORE_VMNEIGHBOURS_H
