@@ -13,11 +13,11 @@
 #include "core/Raise.h"
 #include "core/RunLoopSupport.h"
 #include "core/VMNeighbours.h"
-#include "core/VMStandIns.h"
+#include "core/Collector.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
 
 namespace scheme {
-
-using namespace standin;
 
 namespace {
 
@@ -180,8 +180,8 @@ Object VM::runCode(const Object* code, int n)
 
 Object VM::runCodeVector(Object vector)
 {
-    VectorLayout* v = vectorOf(vector);
-    return runCode(v->elements, v->length);
+    Vector* v = vector.toVector();
+    return runCode(v->data(), v->length());
 }
 
 // Runs prepared words in the top-level closure, keeping the caller's
@@ -355,10 +355,10 @@ Object VM::scheduleCallWith1(Object proc, Object arg)
 
 Object VM::scheduleEvalCompiled(Object codeVector)
 {
-    VectorLayout* v = vectorOf(codeVector);
-    const int n = v->length;
+    Vector* v = codeVector.toVector();
+    const int n = v->length();
     Object* source = allocateCode(n + 2);
-    std::memcpy(source, v->elements, sizeof(Object) * n);
+    std::memcpy(source, v->data(), sizeof(Object) * n);
     source[n] = instructionWord(Op::RETURN);
     source[n + 1] = Object::makeFixnum(0);
     Object* code = threadCode(source, n + 2);

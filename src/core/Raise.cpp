@@ -7,138 +7,153 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/SymbolTable.h"
 #include "core/VM.h"
-#include "core/VMStandIns.h"
+#include "core/VMNeighbours.h"
+#include "core/Collector.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
 
 namespace scheme {
-
-using namespace standin;
 
 RecordedConditions* conditionRecorder = nullptr;
 PendingIoError pendingIoError = {0, EmptyList, EmptyList, EmptyList, EmptyList};
 
 namespace {
 
-// TEMPORARY text printer until the port module's printer lands: enough for
-// condition texts made of fixnums, characters, constants and lists.
-void writeStandIn(Object o, std::string& out, int depth = 0)
-{
-    char buf[64];
-    if (o.isFixnum()) {
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(o.toFixnum()));
-        out += buf;
-    } else if (o.isChar()) {
-        out += "#\\";
-        out += static_cast<char>(o.toChar());
-    } else if (o == EmptyList) {
-        out += "()";
-    } else if (o == TrueValue) {
-        out += "#t";
-    } else if (o == FalseValue) {
-        out += "#f";
-    } else if (o == UnspecifiedValue) {
-        out += "#<unspecified>";
-    } else if (o == EofObject) {
-        out += "#<eof>";
-    } else if (o.isPair()) {
-        if (depth > 8) { out += "(...)"; return; }
-        out += "(";
-        Object p = o;
-        bool first = true;
-        int n = 0;
-        while (p.isPair() && n++ < 100) {
-            if (!first) out += " ";
-            writeStandIn(p.car(), out, depth + 1);
-            first = false;
-            p = p.cdr();
-        }
-        if (p != EmptyList) {
-            out += " . ";
-            writeStandIn(p, out, depth + 1);
-        }
-        out += ")";
-    } else if (o.isInstruction()) {
-        std::snprintf(buf, sizeof buf, "#<instruction %u>", static_cast<unsigned>(o.instructionOpcode()));
-        out += buf;
-    } else {
-        out += "#<object>";
-    }
-}
+// How the type condition of a raise is made.
+enum class TypeShape {
+    NoField,    // constructor called with no argument
+    OneField,   // with the type field
+    Encoding,   // with the port and the first irritant (&i/o-encoding)
+    Lexical,    // &i/o-read then &lexical, both without argument
+};
 
-// A condition on its way: the type and the three standard fields. Text
-// fields hold the narrow literal when the caller gave one.
 struct Parts {
     const char* rcdName;
     const char* typeName;
+    TypeShape shape;
     Object typeField;
     Object who;
-    const char* whoText;
     Object message;
-    std::string messageText;
-    bool messageIsText;
     Object irritants;
 };
 
-std::string displayed(Object o, const char* text)
+Object text(const char* literal) { return makeStringFromCString(literal); }
+
+void record(const Parts& c)
 {
-    if (text) return text;
-    std::string s;
-    writeStandIn(o, s);
-    return s;
+    RecordedCondition r;
+    r.type = c.shape == TypeShape::Lexical ? "&lexical &i/o-read" : c.typeName;
+    r.who = vmPrintToText(c.who, false);
+    r.message = vmPrintToText(c.message, false);
+    r.irritants = vmPrintToText(c.irritants, true);
+    r.whoObject = c.who;
+    r.messageObject = c.message;
+    r.irritantsObject = c.irritants;
+    r.typeField = c.shape == TypeShape::OneField || c.shape == TypeShape::Encoding ? c.typeField : Object();
+    conditionRecorder->push_back(r);
 }
 
-std::string conditionText(const Parts& c)
+// The constructor procedure of an "&...-rcd" global, or FalseValue when the
+// global is not bound yet (the expander image defines them early in its run;
+// before that the raisers use the text form).
+Object constructorOf(VM* vm, const char* rcdName)
 {
-    std::string text = " Condition components:\n    1. ";
-    text += c.typeName;
-    text += "\n    2. &who: ";
-    text += displayed(c.who, c.whoText);
-    text += "\n    3. &message: ";
-    text += c.messageIsText ? "\"" + c.messageText + "\"" : displayed(c.message, nullptr);
-    text += "\n    4. &irritants: ";
-    text += displayed(c.irritants, nullptr);
-    text += "\n";
-    return text;
+    Object rcd = vm->globalValueOrFalse(internLiteral(rcdName));
+    if (rcd == FalseValue) return FalseValue;
+    return vmRcdConstructor(vm, rcd);
+}
+
+Object textCondition(const Parts& c)
+{
+    if (c.shape == TypeShape::Lexical) {
+        return vmFormat(" Condition components:\n    1. ~a\n    2. ~a\n    3. &who: ~a\n"
+                        "    4. &message: ~s\n    5. &irritants: ~a\n",
+                        cons(text("&lexical"), cons(text("&i/o-read"), makeList3(c.who, c.message, c.irritants))));
+    }
+    return vmFormat(" Condition components:\n    1. ~a\n    2. &who: ~a\n    3. &message: ~s\n"
+                    "    4. &irritants: ~a\n",
+                    makeList4(text(c.typeName), c.who, c.message, c.irritants));
+}
+
+// FalseValue when a constructor is missing.
+Object recordCondition(VM* vm, const Parts& c)
+{
+    Object irritantsCtor = constructorOf(vm, "&irritants-rcd");
+    Object messageCtor = constructorOf(vm, "&message-rcd");
+    Object whoCtor = c.who == FalseValue ? TrueValue : constructorOf(vm, "&who-rcd");
+    Object typeCtor = constructorOf(vm, c.shape == TypeShape::Lexical ? "&i/o-read-rcd" : c.rcdName);
+    Object lexicalCtor = c.shape == TypeShape::Lexical ? constructorOf(vm, "&lexical-rcd") : TrueValue;
+    if (irritantsCtor == FalseValue || messageCtor == FalseValue || whoCtor == FalseValue ||
+        typeCtor == FalseValue || lexicalCtor == FalseValue) {
+        return FalseValue;
+    }
+    // Made in this order: irritants, message, who, type.
+    Object irritants = vm->callWith1(irritantsCtor, c.irritants);
+    Object message = vm->callWith1(messageCtor, c.message);
+    Object tail = makeList2(message, irritants);
+    if (c.who != FalseValue) tail = cons(vm->callWith1(whoCtor, c.who), tail);
+    switch (c.shape) {
+    case TypeShape::NoField:
+        tail = cons(vm->callWith0(typeCtor), tail);
+        break;
+    case TypeShape::OneField:
+        tail = cons(vm->callWith1(typeCtor, c.typeField), tail);
+        break;
+    case TypeShape::Encoding:
+        tail = cons(vm->callWith2Guarded(typeCtor, c.typeField,
+                                         c.irritants.isPair() ? c.irritants.car() : FalseValue),
+                    tail);
+        break;
+    case TypeShape::Lexical: {
+        Object lexical = vm->callWith0(lexicalCtor);
+        Object read = vm->callWith0(typeCtor);
+        tail = cons(read, cons(lexical, tail));
+        break;
+    }
+    }
+    return vmMakeCompoundCondition(tail);
+}
+
+void warnRaiseUnbound(VM* vm)
+{
+    vmDisplayOnPort(vm->errorPort(), text(" WARNING: Error occured before (raise ...) defined\n"));
 }
 
 Object deliver(VM* vm, const Parts& c)
 {
     if (conditionRecorder) {
-        RecordedCondition r;
-        r.type = c.typeName;
-        r.who = displayed(c.who, c.whoText);
-        r.message = c.messageIsText ? c.messageText : displayed(c.message, nullptr);
-        r.irritants = displayed(c.irritants, nullptr);
-        r.whoObject = c.who;
-        r.messageObject = c.message;
-        r.irritantsObject = c.irritants;
-        r.typeField = c.typeField;
-        conditionRecorder->push_back(r);
+        record(c);
         return UnspecifiedValue;
     }
-    // TEMPORARY: `raise` cannot be looked up until symbols land, so every
-    // raise takes the path of an unbound `raise`.
-    std::string text = conditionText(c);
-    std::fputs(" WARNING: Error occured before (raise ...) defined\n", stderr);
-    std::fputs(text.c_str(), stderr);
-    vm->throwWithStackTrace(FalseValue);
+    Object condition = vm->isR6rsMode() ? recordCondition(vm, c) : FalseValue;
+    if (condition == FalseValue) condition = textCondition(c);
+    Object raise = vm->globalValueOrFalse(RaiseSymbol);
+    if (raise == FalseValue) {
+        warnRaiseUnbound(vm);
+        vm->throwWithStackTrace(condition);
+    }
+    return vm->scheduleCallWith1(raise, condition), UnspecifiedValue;
 }
 
 Parts parts(const char* rcd, const char* type, Object who, Object message, Object irritants)
 {
-    return Parts{rcd, type, Object(), who, nullptr, message, std::string(), false, irritants};
+    return Parts{rcd, type, TypeShape::NoField, Object(), who, message, irritants};
 }
 
-Parts parts(const char* rcd, const char* type, const char* who, const char* message, Object irritants)
+Object whoText(const char* who) { return who ? text(who) : FalseValue; }
+
+Object countMessage(const char* templateText, int a, int b)
 {
-    return Parts{rcd, type, Object(), FalseValue, who, FalseValue, message, true, irritants};
+    return vmFormat(templateText, makeList2(Object::makeFixnum(a), Object::makeFixnum(b)));
 }
 
-std::string formatCount(const char* fmt, int a, int b, int c = 0)
+[[noreturn]] void throwText(VM* vm, const char* typeName, Object who, Object message, Object irritants)
 {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, fmt, a, b, c);
-    return buf;
+    Object condition = textCondition(parts("", typeName, who, message, irritants));
+    warnRaiseUnbound(vm);
+    vm->throwWithStackTrace(condition);
 }
 
 IoErrorSite* ioErrorTop = nullptr;
@@ -151,14 +166,20 @@ Object raiseCondition(VM* vm, const char* rcdName, const char* typeName, Object 
                       Object message, Object irritants)
 {
     Parts c = parts(rcdName, typeName, who, message, irritants);
+    c.shape = TypeShape::OneField;
     c.typeField = typeField;
     return deliver(vm, c);
 }
 
-Object raiseSimpleCondition(VM* vm, const char* rcdName, const char* typeName, int, Object who,
+Object raiseSimpleCondition(VM* vm, const char* rcdName, const char* typeName, int emptyListFlag, Object who,
                             Object message, Object irritants)
 {
-    return deliver(vm, parts(rcdName, typeName, who, message, irritants));
+    Parts c = parts(rcdName, typeName, who, message, irritants);
+    if (emptyListFlag) {
+        c.shape = TypeShape::OneField;
+        c.typeField = EmptyList;
+    }
+    return deliver(vm, c);
 }
 
 #define KELP_SIMPLE_RAISER(fn, rcd, type)                                                        \
@@ -168,7 +189,7 @@ Object raiseSimpleCondition(VM* vm, const char* rcdName, const char* typeName, i
     }                                                                                             \
     Object fn(VM* vm, const char* who, const char* message, Object irritants)                     \
     {                                                                                             \
-        return deliver(vm, parts(rcd, type, who, message, irritants));                            \
+        return deliver(vm, parts(rcd, type, whoText(who), text(message), irritants));             \
     }
 KELP_SIMPLE_RAISER(raiseAssertionViolation, "&assertion-rcd", "&assertion")
 KELP_SIMPLE_RAISER(raiseError, "&error-rcd", "&error")
@@ -180,79 +201,63 @@ KELP_SIMPLE_RAISER(raiseIoError, "&i/o-rcd", "&i/o-error")
 
 Object raiseLexicalViolation(VM* vm, Object who, Object message, Object irritants)
 {
-    return deliver(vm, parts("&lexical-rcd", "&lexical &i/o-read", who, message, irritants));
+    Parts c = parts("&lexical-rcd", "&lexical", who, message, irritants);
+    c.shape = TypeShape::Lexical;
+    return deliver(vm, c);
 }
 
 Object raiseNotImplemented(VM* vm, Object who, Object irritants)
 {
-    Parts c = parts("&assertion-rcd", "&assertion", who, FalseValue, irritants);
-    c.messageText = "not implemented";
-    c.messageIsText = true;
-    return deliver(vm, c);
+    return deliver(vm, parts("&assertion-rcd", "&assertion", who, text("not implemented"), irritants));
 }
 
 Object raiseNotImplemented(VM* vm, const char* who, Object irritants)
 {
-    return deliver(vm, parts("&assertion-rcd", "&assertion", who, "not implemented", irritants));
+    return raiseNotImplemented(vm, whoText(who), irritants);
 }
-
-namespace {
-Object countError(VM* vm, Parts c, std::string message)
-{
-    c.messageText = std::move(message);
-    c.messageIsText = true;
-    return deliver(vm, c);
-}
-}  // namespace
 
 Object raiseWrongArgumentCount(VM* vm, Object who, int required, int got, Object irritants)
 {
-    return countError(vm, parts("&assertion-rcd", "&assertion", who, FalseValue, irritants),
-                      formatCount("wrong number of arguments (required %d, got %d)", required, got));
+    return raiseAssertionViolation(
+        vm, who, countMessage("wrong number of arguments (required ~d, got ~d)", required, got), irritants);
 }
 Object raiseWrongArgumentCount(VM* vm, const char* who, int required, int got, Object irritants)
 {
-    return countError(vm, parts("&assertion-rcd", "&assertion", who, "", irritants),
-                      formatCount("wrong number of arguments (required %d, got %d)", required, got));
+    return raiseWrongArgumentCount(vm, whoText(who), required, got, irritants);
 }
 Object raiseWrongArgumentCountAtLeast(VM* vm, Object who, int required, int got, Object irritants)
 {
-    return countError(vm, parts("&assertion-rcd", "&assertion", who, FalseValue, irritants),
-                      formatCount("wrong number of arguments (required at least %d, got %d)", required, got));
+    return raiseAssertionViolation(
+        vm, who, countMessage("wrong number of arguments (required at least ~d, got ~d)", required, got),
+        irritants);
 }
 Object raiseWrongArgumentCountAtLeast(VM* vm, const char* who, int required, int got, Object irritants)
 {
-    return countError(vm, parts("&assertion-rcd", "&assertion", who, "", irritants),
-                      formatCount("wrong number of arguments (required at least %d, got %d)", required, got));
+    return raiseWrongArgumentCountAtLeast(vm, whoText(who), required, got, irritants);
 }
 Object raiseWrongArgumentCountBetween(VM* vm, Object who, int minimum, int maximum, int got,
                                       Object irritants)
 {
-    return countError(vm, parts("&assertion-rcd", "&assertion", who, FalseValue, irritants),
-                      formatCount("wrong number of arguments (required between %d and %d, got %d)",
-                                  minimum, maximum, got));
+    Object message = vmFormat("wrong number of arguments (required between ~d and ~d, got ~d)",
+                              makeList3(Object::makeFixnum(minimum), Object::makeFixnum(maximum),
+                                        Object::makeFixnum(got)));
+    return raiseAssertionViolation(vm, who, message, irritants);
 }
 Object raiseWrongArgumentCountBetween(VM* vm, const char* who, int minimum, int maximum, int got,
                                       Object irritants)
 {
-    return countError(vm, parts("&assertion-rcd", "&assertion", who, "", irritants),
-                      formatCount("wrong number of arguments (required between %d and %d, got %d)",
-                                  minimum, maximum, got));
+    return raiseWrongArgumentCountBetween(vm, whoText(who), minimum, maximum, got, irritants);
 }
 
 Object raiseWrongArgumentType(VM* vm, Object who, Object expected, Object object, Object irritants)
 {
-    Parts c = parts("&assertion-rcd", "&assertion", who, FalseValue, irritants);
-    c.messageText = displayed(expected, nullptr) + " required, but got " + displayed(object, nullptr);
-    c.messageIsText = true;
-    return deliver(vm, c);
+    Object message = vmFormat("~a required, but got ~a", makeList2(expected, object));
+    return raiseAssertionViolation(vm, who, message, irritants);
 }
 Object raiseWrongArgumentType(VM* vm, const char* who, const char* expected, Object object,
                               Object irritants)
 {
-    Parts c = parts("&assertion-rcd", "&assertion", who, "", irritants);
-    c.messageText = std::string(expected) + " required, but got " + displayed(object, nullptr);
-    return deliver(vm, c);
+    return raiseWrongArgumentType(vm, whoText(who), text(expected), object, irritants);
 }
 
 #define KELP_FILE_RAISER(fn, rcd, type)                                                         \
@@ -275,38 +280,30 @@ Object raiseIoInvalidPosition(VM* vm, Object who, Object message, Object irritan
 
 Object raiseIoPortClosed(VM* vm, Object port, Object who)
 {
-    Parts c = parts("&i/o-port-rcd", "&i/o-port", who, FalseValue, EmptyList);
-    c.typeField = port;
-    c.messageText = "port is closed";
-    c.messageIsText = true;
-    return deliver(vm, c);
+    return raiseCondition(vm, "&i/o-port-rcd", "&i/o-port", port, who, text("port is closed"), EmptyList);
 }
 
 void throwAssertionViolation(VM* vm, Object who, Object message, Object irritants)
 {
-    std::string text = conditionText(parts("", "&assertion", who, message, irritants));
-    std::fputs(" WARNING: Error occured before (raise ...) defined\n", stderr);
-    std::fputs(text.c_str(), stderr);
-    vm->throwWithStackTrace(FalseValue);
+    throwText(vm, "&assertion", who, message, irritants);
 }
 
 void throwAssertionViolation(VM* vm, const char* who, const char* message, Object irritants)
 {
-    std::string text = conditionText(parts("", "&assertion", who, message, irritants));
-    std::fputs(" WARNING: Error occured before (raise ...) defined\n", stderr);
-    std::fputs(text.c_str(), stderr);
-    vm->throwWithStackTrace(FalseValue);
+    throwText(vm, "&assertion", whoText(who), text(message), irritants);
 }
 
 void throwLexicalViolation(VM* vm, Object who, Object message, Object irritants)
 {
-    std::string text = conditionText(parts("", "&lexical", who, message, irritants));
-    std::fputs(" WARNING: Error occured before (raise ...) defined\n", stderr);
-    std::fputs(text.c_str(), stderr);
-    vm->throwWithStackTrace(FalseValue);
+    throwText(vm, "&lexical", who, message, irritants);
 }
 
-Object makeConditionByRcdName(VM*, const char*, Object) { return FalseValue; }
+Object makeConditionByRcdName(VM* vm, const char* rcdName, Object argument)
+{
+    Object rcd = vm->globalValue(internLiteral(rcdName));
+    Object ctor = vmRcdConstructor(vm, rcd);
+    return ctor == FalseValue ? FalseValue : vm->callWith1(ctor, argument);
+}
 
 // --- Port errors ----------------------------------------------------------------------
 
@@ -331,9 +328,7 @@ void escapeWithIoError(int kind, Object message, Object irritants)
     if (!site) {
         // No builtin armed a site (for example a flush at exit): report the
         // error directly instead of jumping into a finished frame.
-        std::string text;
-        writeStandIn(message, text);
-        std::fprintf(stderr, "\n Exception:\n i/o error: %s\n", text.c_str());
+        std::fprintf(stderr, "\n Exception:\n i/o error: %s\n", vmPrintToText(message, false).c_str());
         std::exit(-1);
     }
     site->disarm();
@@ -345,8 +340,12 @@ Object raisePendingIoError(VM* vm, int kind, Object port, Object who, Object mes
     switch (kind) {
     case IoErrorDecoding:
         return raiseCondition(vm, "&i/o-decoding-rcd", "&i/o-decoding", port, who, message, irritants);
-    case IoErrorEncoding:
-        return raiseCondition(vm, "&i/o-encoding-rcd", "&i/o-encoding", port, who, message, irritants);
+    case IoErrorEncoding: {
+        Parts c = parts("&i/o-encoding-rcd", "&i/o-encoding", who, message, irritants);
+        c.shape = TypeShape::Encoding;
+        c.typeField = port;
+        return deliver(vm, c);
+    }
     case IoErrorRead:
         return raiseSimpleCondition(vm, "&i/o-read-rcd", "&i/o-read", 0, who, message, irritants);
     case IoErrorWrite:
@@ -359,10 +358,8 @@ Object raisePendingIoError(VM* vm, int kind, Object port, Object who, Object mes
 Object raisePendingIoError(VM* vm, Object port, const char* who)
 {
     pendingIoError.port = port;
-    Parts c = parts("", "", who, "", pendingIoError.irritants);
-    (void)c;
-    // TEMPORARY: who as text until strings land.
-    return raisePendingIoError(vm, pendingIoError.kind, port, FalseValue, pendingIoError.message,
+    pendingIoError.who = whoText(who);
+    return raisePendingIoError(vm, pendingIoError.kind, port, pendingIoError.who, pendingIoError.message,
                                pendingIoError.irritants);
 }
 
@@ -396,27 +393,6 @@ bool checkType(VM* vm, const char* who, const char* expected, Object object, boo
     return false;
 }
 
-namespace {
-bool isProperList(Object o)
-{
-    Object slow = o, fast = o;
-    for (;;) {
-        if (fast == EmptyList) return true;
-        if (!fast.isPair()) return false;
-        fast = fast.cdr();
-        if (fast == EmptyList) return true;
-        if (!fast.isPair()) return false;
-        fast = fast.cdr();
-        slow = slow.cdr();
-        if (fast == slow) return false;
-    }
-}
-bool isProcedureObject(Object o)
-{
-    return o.isClosure() || o.isSubr() || o.isRegexp() || o.isRegMatch() || o.isCallable();
-}
-}  // namespace
-
 bool checkFixnum(VM* vm, const char* who, Object o) { return checkType(vm, who, "fixnum", o, o.isFixnum()); }
 bool checkNonNegativeFixnum(VM* vm, const char* who, Object o)
 {
@@ -424,14 +400,13 @@ bool checkNonNegativeFixnum(VM* vm, const char* who, Object o)
 }
 bool checkNumber(VM* vm, const char* who, Object o)
 {
-    return checkType(vm, who, "number", o,
-                     o.isFixnum() || o.isFlonum() || o.isBignum() || o.isRationalNumber() || o.isComplexNumber());
+    return checkType(vm, who, "number", o, o.isNumber());
 }
 bool checkString(VM* vm, const char* who, Object o) { return checkType(vm, who, "string", o, o.isString()); }
 bool checkSymbol(VM* vm, const char* who, Object o) { return checkType(vm, who, "symbol", o, o.isSymbol()); }
 bool checkChar(VM* vm, const char* who, Object o) { return checkType(vm, who, "charcter", o, o.isChar()); }
 bool checkPair(VM* vm, const char* who, Object o) { return checkType(vm, who, "pair", o, o.isPair()); }
-bool checkList(VM* vm, const char* who, Object o) { return checkType(vm, who, "list", o, isProperList(o)); }
+bool checkList(VM* vm, const char* who, Object o) { return checkType(vm, who, "list", o, o.isList()); }
 bool checkVector(VM* vm, const char* who, Object o) { return checkType(vm, who, "vector", o, o.isVector()); }
 bool checkByteVector(VM* vm, const char* who, Object o)
 {
@@ -439,7 +414,7 @@ bool checkByteVector(VM* vm, const char* who, Object o)
 }
 bool checkProcedure(VM* vm, const char* who, Object o)
 {
-    return checkType(vm, who, "procedure", o, isProcedureObject(o));
+    return checkType(vm, who, "procedure", o, o.isProcedure());
 }
 bool checkBoolean(VM* vm, const char* who, Object o)
 {

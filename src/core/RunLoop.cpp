@@ -25,11 +25,11 @@
 #include "core/Raise.h"
 #include "core/RunLoopSupport.h"
 #include "core/VMNeighbours.h"
-#include "core/VMStandIns.h"
+#include "core/Collector.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
 
 namespace scheme {
-
-using namespace standin;
 
 namespace {
 
@@ -452,12 +452,12 @@ call_common:
         NEXT;
     }
     if (ac.isSubr()) {
-        SubrLayout* s = subrOf(ac);
+        Subr* s = ac.toSubr();
         const BuiltinFunction fn = s->function;
         cl = ac;
-        s->stub[0] = returnHandler;
-        s->stub[1] = Object::makeFixnum(argc);
-        pc = s->stub;
+        s->returnStub[0] = returnHandler;
+        s->returnStub[1] = Object::makeFixnum(argc);
+        pc = s->returnStub;
         SAVE();
         if (fn == applyEx || fn == evalEx) {
             // They schedule a call and leave its procedure in ac.
@@ -469,7 +469,7 @@ call_common:
             ac = result;
         }
         // A nested run may have called this Subr with another count.
-        s->stub[1] = Object::makeFixnum(argc);
+        s->returnStub[1] = Object::makeFixnum(argc);
         NEXT;
     }
     if (ac.isCallable()) {
@@ -520,7 +520,7 @@ L_REFER_GLOBAL_CALL: {
     pc += 2;
     argc = static_cast<int>(operand[1].toFixnum());
     if (operand->isGlobalCell()) {
-        ac = valueCellOf(*operand)->value;
+        ac = operand->toGlobalCell()->value;
         goto call_common;
     }
     Object cell = vm->lookupGlobalCell(*operand);
@@ -529,7 +529,7 @@ L_REFER_GLOBAL_CALL: {
         NEXT;
     }
     *operand = cell;
-    ac = valueCellOf(cell)->value;
+    ac = cell.toGlobalCell()->value;
     goto call_common;
 }
 
@@ -749,7 +749,7 @@ L_REFER_GLOBAL: {
     const bool andPush = pc[-1] == table[instructionWord(Op::REFER_GLOBAL_PUSH).raw()];
     Object* operand = pc++;
     if (operand->isGlobalCell()) {
-        ac = valueCellOf(*operand)->value;
+        ac = operand->toGlobalCell()->value;
     } else {
         Object cell = vm->lookupGlobalCell(*operand);
         if (cell == vm->lookupMissMarker) {
@@ -758,7 +758,7 @@ L_REFER_GLOBAL: {
             NEXT;
         }
         *operand = cell;
-        ac = valueCellOf(cell)->value;
+        ac = cell.toGlobalCell()->value;
     }
     if (andPush) PUSH(ac);
     SET_ONE_VALUE();
@@ -767,27 +767,27 @@ L_REFER_GLOBAL: {
 
 L_BOX: {
     Object* slot = sp - (OPERAND.toFixnum() + 1);
-    *slot = makeValueCell(HeapKind::Box, *slot);
+    *slot = makeBox(*slot);
     NEXT;
 }
 
 L_INDIRECT:
-    ac = valueCellOf(ac)->value;
+    ac = ac.toBox()->value;
     SET_ONE_VALUE();
     NEXT;
 
 L_ASSIGN_LOCAL:
-    valueCellOf(fp[OPERAND.toFixnum()])->value = ac;
+    fp[OPERAND.toFixnum()].toBox()->value = ac;
     NEXT;
 
 L_ASSIGN_FREE:
-    valueCellOf(dc.toClosure()->free[OPERAND.toFixnum()])->value = ac;
+    dc.toClosure()->free[OPERAND.toFixnum()].toBox()->value = ac;
     NEXT;
 
 L_ASSIGN_GLOBAL: {
     Object* operand = pc++;
     if (operand->isGlobalCell()) {
-        valueCellOf(*operand)->value = ac;
+        operand->toGlobalCell()->value = ac;
     } else {
         SAVE();
         vm->defineGlobal(*operand, ac);  // defines an undefined global
@@ -801,7 +801,7 @@ L_ASSIGN_GLOBAL: {
 L_DEFINE_GLOBAL: {
     Object symbol = OPERAND;
     if (symbol.isGlobalCell()) {
-        valueCellOf(symbol)->value = ac;
+        symbol.toGlobalCell()->value = ac;
         NEXT;
     }
     if (vm->lookupGlobalCell(symbol) != vm->lookupMissMarker) {
@@ -963,9 +963,9 @@ L_EQUAL:
     // --- Vectors ----------------------------------------------------------------------------------
 L_VECTOR: {
     const int n = static_cast<int>(OPERAND.toFixnum());
-    Object v = makeVectorCell(n, UnspecifiedValue);
+    Object v = makeVector(n, UnspecifiedValue);
     if (n > 0) {
-        Object* e = vectorOf(v)->elements;
+        Object* e = v.toVector()->data();
         e[n - 1] = ac;
         for (int i = n - 2; i >= 0; i--) e[i] = POP();
     }
@@ -984,7 +984,7 @@ L_MAKE_VECTOR: {
         RAISE(raiseImplementationRestriction(vm, "make-vector", "vector too big", list1(x)));
         NEXT;
     }
-    ac = makeVectorCell(static_cast<int>(x.toFixnum()), ac);
+    ac = makeVector(static_cast<int>(x.toFixnum()), ac);
     SET_ONE_VALUE();
     NEXT;
 }
@@ -994,7 +994,7 @@ L_VECTOR_LENGTH:
         RAISE(raiseAssertionViolation(vm, "vector-length", "vector required", list1(ac)));
         NEXT;
     }
-    ac = Object::makeFixnum(vectorOf(ac)->length);
+    ac = Object::makeFixnum(ac.toVector()->length());
     SET_ONE_VALUE();
     NEXT;
 
@@ -1004,11 +1004,11 @@ L_VECTOR_REF:
         RAISE(raiseAssertionViolation(vm, "vector-ref", "vector required", list1(x)));
         NEXT;
     }
-    if (!ac.isFixnum() || static_cast<uint64_t>(ac.toFixnum()) >= static_cast<uint64_t>(vectorOf(x)->length)) {
+    if (!ac.isFixnum() || static_cast<uint64_t>(ac.toFixnum()) >= static_cast<uint64_t>(x.toVector()->length())) {
         RAISE(raiseAssertionViolation(vm, "vector-ref", "index out of range", list1(ac)));
         NEXT;
     }
-    ac = vectorOf(x)->elements[ac.toFixnum()];
+    ac = x.toVector()->data()[ac.toFixnum()];
     SET_ONE_VALUE();
     NEXT;
 
@@ -1019,11 +1019,11 @@ L_VECTOR_SET: {
         RAISE(raiseAssertionViolation(vm, "vector-set!", "vector required", list1(x)));
         NEXT;
     }
-    if (!k.isFixnum() || static_cast<uint64_t>(k.toFixnum()) >= static_cast<uint64_t>(vectorOf(x)->length)) {
+    if (!k.isFixnum() || static_cast<uint64_t>(k.toFixnum()) >= static_cast<uint64_t>(x.toVector()->length())) {
         RAISE(raiseAssertionViolation(vm, "vector-set!", "index out of range", list1(k)));
         NEXT;
     }
-    vectorOf(x)->elements[k.toFixnum()] = ac;
+    x.toVector()->data()[k.toFixnum()] = ac;
     ac = UnspecifiedValue;
     SET_ONE_VALUE();
     NEXT;

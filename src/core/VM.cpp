@@ -9,59 +9,18 @@
 #include <cstring>
 #include <new>
 
+#include "builtins/data/EqHashTable.h"
 #include "core/Raise.h"
-#include "core/VMStandIns.h"
+#include "core/SymbolTable.h"
+#include "core/Collector.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
 
 namespace scheme {
 
-using namespace standin;
-
 namespace {
 
-// TEMPORARY namespace table until EqHashTable lands: open addressing over a
-// Vector of [symbol, cell] slot pairs, keyed by the symbol's word.
-constexpr int InitialNamespaceSlots = 1024;
-int namespaceCount = 0;
-
-Object makeNamespaceTable(int slots) { return makeVectorCell(slots * 2, Object()); }
-
-size_t hashWord(word w) { return (w >> 3) * 0x9E3779B97F4A7C15ull; }
-
-Object* findSlot(Object table, Object key)
-{
-    VectorLayout* v = vectorOf(table);
-    const size_t slots = v->length / 2;
-    size_t i = hashWord(key.raw()) & (slots - 1);
-    for (;;) {
-        Object* slot = &v->elements[i * 2];
-        if (slot[0] == key || slot[0] == Object()) return slot;
-        i = (i + 1) & (slots - 1);
-    }
-}
-
-void namespaceSet(VM* vm, Object key, Object cell)
-{
-    Object* slot = findSlot(vm->nameSpace, key);
-    if (slot[0] == Object()) {
-        const int slots = vectorOf(vm->nameSpace)->length / 2;
-        if ((namespaceCount + 1) * 2 > slots) {
-            Object old = vm->nameSpace;
-            vm->nameSpace = makeNamespaceTable(slots * 2);
-            VectorLayout* ov = vectorOf(old);
-            for (int i = 0; i < ov->length; i += 2) {
-                if (ov->elements[i] != Object()) {
-                    Object* s = findSlot(vm->nameSpace, ov->elements[i]);
-                    s[0] = ov->elements[i];
-                    s[1] = ov->elements[i + 1];
-                }
-            }
-            slot = findSlot(vm->nameSpace, key);
-        }
-        namespaceCount++;
-        slot[0] = key;
-    }
-    slot[1] = cell;
-}
+EqHashTable* namespaceTable(Object ns) { return static_cast<EqHashTable*>(ns.heapPayload()); }
 
 }  // namespace
 
@@ -82,8 +41,8 @@ VM::VM(int size, Object outputPort, Object errorPort, Object inputPort, bool pro
     }
     stackEnd = stackBase + stackSize;
     sp = fp = stackBase;
-    namespaceCount = 0;
-    nameSpace = makeNamespaceTable(InitialNamespaceSlots);
+    nameSpace = makeEqHashTable();
+    outerSourceInfo = makeList2(FalseValue, internLiteral("<top-level>"));
 }
 
 VM::~VM()
@@ -95,8 +54,8 @@ VM::~VM()
 
 Object VM::lookupGlobalCell(Object symbol)
 {
-    Object* slot = findSlot(nameSpace, symbol);
-    return slot[0] == Object() ? lookupMissMarker : slot[1];
+    // Qualified call: the namespace is always an EqHashTable.
+    return namespaceTable(nameSpace)->EqHashTable::ref(symbol, lookupMissMarker);
 }
 
 Object VM::globalValue(Object symbol)
@@ -106,23 +65,25 @@ Object VM::globalValue(Object symbol)
         return raiseAssertionViolation(this, "symbol-value2", "unbound variable",
                                        cons(symbol, EmptyList));
     }
-    return valueCellOf(cell)->value;
+    return cell.toGlobalCell()->value;
 }
 
 Object VM::globalValueOrFalse(Object symbol)
 {
     Object cell = lookupGlobalCell(symbol);
-    return cell == lookupMissMarker ? FalseValue : valueCellOf(cell)->value;
+    return cell == lookupMissMarker ? FalseValue : cell.toGlobalCell()->value;
 }
+
+void VM::defineGlobal(const CodePoint* name, Object value) { defineGlobal(internSymbol(name), value); }
 
 void VM::defineGlobal(Object symbol, Object value)
 {
     Object cell = lookupGlobalCell(symbol);
     if (cell != lookupMissMarker) {
-        valueCellOf(cell)->value = value;  // resolved references keep seeing it
+        cell.toGlobalCell()->value = value;  // resolved references keep seeing it
         return;
     }
-    namespaceSet(this, symbol, makeValueCell(HeapKind::GlobalCell, value));
+    namespaceTable(nameSpace)->EqHashTable::set(symbol, makeGlobalCell(value));
 }
 
 // --- Multiple values ---------------------------------------------------------
@@ -234,7 +195,7 @@ Object makeListFromStack(const Object* position, int n)
     return list;
 }
 
-Object makeClosureCell(Closure* payload) { return makeCell(HeapKind::Closure, payload); }
+Object makeClosureCell(Closure* payload) { return makeHeapCell(HeapKind::Closure, payload); }
 
 Object makeSavedStack(const Object* from, int count)
 {
@@ -244,7 +205,7 @@ Object makeSavedStack(const Object* from, int count)
     s->count = count;
     s->runDepth = 0;
     s->runSerial = 0;
-    return makeCell(HeapKind::SavedStack, s);
+    return makeHeapCell(HeapKind::SavedStack, s);
 }
 
 // --- Escape sites -------------------------------------------------------------------

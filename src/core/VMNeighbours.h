@@ -5,6 +5,8 @@
 #ifndef SCHEME_CORE_VMNEIGHBOURS_H
 #define SCHEME_CORE_VMNEIGHBOURS_H
 
+#include <string>
+
 #include "core/Object.h"
 
 namespace scheme {
@@ -41,6 +43,8 @@ Object vmMakeString(const char* text);
 // Formats like formatToString ("~a", "~s", "~d", "~%", "~~") into a new
 // String.
 Object vmFormat(const char* templateText, Object args);
+// The text of an object (UTF-8), as display (write false) or write shows it.
+std::string vmPrintToText(Object o, bool write);
 // The narrow (low byte per character) text of a String, for diagnostics.
 void vmWriteToStderr(Object stringObject);
 // Displays a String on a textual output port (the error port).
@@ -51,6 +55,12 @@ void vmDisplayOnPort(Object port, Object stringObject);
 bool vmIsTextualInputPort(Object port);
 Object vmReadDatum(Object port, bool* syntaxError, Object* errorText);
 Object vmReadChar(Object port);
+
+// Conditions in R6RS mode: the constructor procedure of a record
+// constructor descriptor (FalseValue when unavailable), and a compound
+// condition over a proper list of simple conditions.
+Object vmRcdConstructor(VM* vm, Object rcd);
+Object vmMakeCompoundCondition(Object conditions);
 
 // Procedure applications of regexp and match objects.
 Object vmApplyRegexp(VM* vm, int argc, Object* argv);
