@@ -744,26 +744,32 @@ L_REFER_FREE_PUSH:
     PUSH(dc.toClosure()->free[OPERAND.toFixnum()]);
     NEXT;
 
-L_REFER_GLOBAL_PUSH:
-L_REFER_GLOBAL: {
-    const bool andPush = pc[-1] == table[instructionWord(Op::REFER_GLOBAL_PUSH).raw()];
-    Object* operand = pc++;
-    if (operand->isGlobalCell()) {
-        ac = operand->toGlobalCell()->value;
-    } else {
-        Object cell = vm->lookupGlobalCell(*operand);
-        if (cell == vm->lookupMissMarker) {
-            RAISE(raiseUndefinedViolation(vm, "eval", "unbound variable", list1(vmUngensymSymbol(*operand))));
-            if (andPush) PUSH(ac);
-            NEXT;
-        }
-        *operand = cell;
-        ac = cell.toGlobalCell()->value;
+#define REFER_GLOBAL_BODY(andPush)                                                                  \
+    {                                                                                               \
+        Object* operand = pc++;                                                                     \
+        if (operand->isGlobalCell()) {                                                              \
+            ac = operand->toGlobalCell()->value;                                                    \
+        } else {                                                                                    \
+            Object cell = vm->lookupGlobalCell(*operand);                                           \
+            if (cell == vm->lookupMissMarker) {                                                     \
+                RAISE(raiseUndefinedViolation(vm, "eval", "unbound variable",                      \
+                                              list1(vmUngensymSymbol(*operand))));                  \
+                if (andPush) PUSH(ac);                                                              \
+                NEXT;                                                                               \
+            }                                                                                       \
+            *operand = cell;                                                                        \
+            ac = cell.toGlobalCell()->value;                                                        \
+        }                                                                                           \
+        if (andPush) PUSH(ac);                                                                      \
+        SET_ONE_VALUE();                                                                            \
+        NEXT;                                                                                       \
     }
-    if (andPush) PUSH(ac);
-    SET_ONE_VALUE();
-    NEXT;
-}
+
+L_REFER_GLOBAL:
+    REFER_GLOBAL_BODY(false)
+L_REFER_GLOBAL_PUSH:
+    REFER_GLOBAL_BODY(true)
+#undef REFER_GLOBAL_BODY
 
 L_BOX: {
     Object* slot = sp - (OPERAND.toFixnum() + 1);

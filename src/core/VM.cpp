@@ -12,6 +12,7 @@
 #include "builtins/data/EqHashTable.h"
 #include "core/Raise.h"
 #include "core/SymbolTable.h"
+#include "io/QuietClose.h"
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
@@ -138,9 +139,6 @@ void VM::unregisterActivePort(Object port)
         }
     }
 }
-
-// Defined by the port module; until it lands the weak default flushes nothing.
-__attribute__((weak)) void flushPortForExit(Object) {}
 
 void VM::flushActivePorts()
 {

@@ -184,7 +184,8 @@ public:
     // Booting and loading ------------------------------------------------
     void bootFromImages();
     void enterR6rsMode(bool debugExpand);
-    void loadFile(Object fileNameString);
+    // False when the file cannot be opened; a read error escapes.
+    bool loadFile(Object fileNameString);
     void loadWithLoadPath(Object fileNameString);
 
     // Stack traces and the escape ---------------------------------------

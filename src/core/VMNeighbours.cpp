@@ -13,6 +13,8 @@
 #include "core/CodePointString.h"
 #include "core/Equality.h"
 #include "core/SymbolTable.h"
+#include "io/Port.h"
+#include "io/Printer.h"
 
 namespace scheme {
 
@@ -92,11 +94,10 @@ Object vmUngensymList(Object list)
     return head;
 }
 
-// TEMPORARY printer until the port module's printer and formatToString
-// land: enough for condition texts and stack traces.
 namespace {
 void appendCodePoint(std::string& out, CodePoint c)
 {
+    if (c < 0) c = 0xFFFD;
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -114,102 +115,31 @@ void appendCodePoint(std::string& out, CodePoint c)
     }
 }
 
-void printStandIn(Object o, bool write, std::string& out, int depth)
-{
-    char buf[64];
-    if (o.isFixnum()) {
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(o.toFixnum()));
-        out += buf;
-    } else if (o.isChar()) {
-        if (write) out += "#\\";
-        appendCodePoint(out, o.toChar());
-    } else if (o == EmptyList) {
-        out += "()";
-    } else if (o == TrueValue) {
-        out += "#t";
-    } else if (o == FalseValue) {
-        out += "#f";
-    } else if (o == UnspecifiedValue) {
-        out += "#<unspecified>";
-    } else if (o == EofObject) {
-        out += "#<eof>";
-    } else if (o.isString()) {
-        if (write) out += '"';
-        for (CodePoint c : o.toString()->data()) {
-            if (write && (c == '"' || c == '\\')) out += '\\';
-            appendCodePoint(out, c);
-        }
-        if (write) out += '"';
-    } else if (o.isSymbol()) {
-        for (const CodePoint* p = o.toSymbol()->name(); *p; p++) appendCodePoint(out, *p);
-    } else if (o.isPair()) {
-        if (depth > 20) {
-            out += "(...)";
-            return;
-        }
-        out += "(";
-        Object p = o;
-        int n = 0;
-        while (p.isPair() && n < 1000) {
-            if (n++) out += " ";
-            printStandIn(p.car(), write, out, depth + 1);
-            p = p.cdr();
-        }
-        if (p != EmptyList) {
-            out += " . ";
-            printStandIn(p, write, out, depth + 1);
-        }
-        out += ")";
-    } else if (o.isVector()) {
-        out += "#(";
-        Vector* v = o.toVector();
-        for (size_t i = 0; i < v->length(); i++) {
-            if (i) out += " ";
-            printStandIn(v->ref(i), write, out, depth + 1);
-        }
-        out += ")";
-    } else if (o.isClosure()) {
-        out += "#<closure>";
-    } else if (o.isSubr()) {
-        out += "#<subr>";
-    } else if (o.isInstruction()) {
-        out += "#<instruction>";
-    } else {
-        out += "#<object>";
-    }
-}
-}  // namespace
-
-std::string vmPrintToText(Object o, bool write)
+std::string utf8Of(const CodePointString& text)
 {
     std::string out;
-    printStandIn(o, write, out, 0);
+    for (CodePoint c : text) appendCodePoint(out, c);
     return out;
 }
 
-Object vmFormat(const char* templateText, Object args)
+TextualOutputPort* textualOutputPortOf(Object port)
 {
-    std::string out;
-    for (const char* p = templateText; *p; p++) {
-        if (*p != '~') {
-            out += *p;
-            continue;
-        }
-        const char d = p[1];
-        if (!d) break;
-        p++;
-        if (d == 'a' || d == 'A' || d == 'd' || d == 'D' || d == 's' || d == 'S') {
-            if (!args.isPair()) break;
-            printStandIn(args.car(), d == 's' || d == 'S', out, 0);
-            args = args.cdr();
-        } else if (d == '%') {
-            out += '\n';
-        } else if (d == '~') {
-            out += '~';
-        }
-    }
-    return makeStringFromCString(out.c_str());
+    if (port.isTextualOutputPort()) return port.toTextualOutputPort();
+    if (port.isTextualInputOutputPort()) return port.toTextualInputOutputPort();
+    return nullptr;
 }
+
+TextualInputPort* textualInputPortOf(Object port)
+{
+    if (port.isTextualInputPort()) return port.toTextualInputPort();
+    if (port.isTextualInputOutputPort()) return port.toTextualInputOutputPort();
+    return nullptr;
+}
+}  // namespace
+
+std::string vmPrintToText(Object o, bool write) { return utf8Of(write ? writeToText(o) : displayToText(o)); }
+
+Object vmFormat(const char* templateText, Object args) { return formatToString(templateText, args); }
 
 void vmWriteToStderr(Object stringObject)
 {
@@ -217,17 +147,38 @@ void vmWriteToStderr(Object stringObject)
     std::fputs(text.c_str(), stderr);
 }
 
-void vmDisplayOnPort(Object, Object stringObject)
+void vmDisplayOnPort(Object port, Object stringObject)
 {
-    vmWriteToStderr(stringObject);
-    std::fflush(stderr);
+    TextualOutputPort* out = textualOutputPortOf(port);
+    if (!out) {
+        // No error port (unit tests): the process's standard error.
+        vmWriteToStderr(stringObject);
+        std::fflush(stderr);
+        return;
+    }
+    out->display(stringObject);
+    out->flush();
 }
 
 Object vmIntern(const char* name) { return internLiteral(name); }
 Object vmMakeString(const char* text) { return makeStringFromCString(text); }
-bool vmIsTextualInputPort(Object port) { return port.isTextualInputPort() || port.isTextualInputOutputPort(); }
-Object vmReadDatum(Object, bool*, Object*) { return EofObject; }
-Object vmReadChar(Object) { return EofObject; }
+bool vmIsTextualInputPort(Object port) { return textualInputPortOf(port) != nullptr; }
+
+Object vmReadDatum(Object port, bool* syntaxError, Object* errorText)
+{
+    TextualInputPort* in = textualInputPortOf(port);
+    bool failed = false;
+    Object datum = in->getDatum(failed);
+    *syntaxError = failed;
+    if (failed) *errorText = in->error();
+    return datum;
+}
+
+Object vmReadChar(Object port)
+{
+    const CodePoint c = textualInputPortOf(port)->getChar();
+    return c == -1 ? EofObject : Object::makeChar(c);
+}
 
 Object vmRcdConstructor(VM*, Object) { return FalseValue; }
 Object vmMakeCompoundCondition(Object conditions) { return conditions; }

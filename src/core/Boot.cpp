@@ -1,0 +1,165 @@
+// Booting and loading: the boot images, the R6RS switch and source files
+// read datum by datum and run through the compiler image's `compile`.
+//
+// Each entry that can be the outermost one arms a top-level escape site, so
+// an error escaping from the code it runs prints the exception and ends the
+// process with status -1. bootFromImages arms its site before it reads the
+// first image: nothing runs without a live target.
+#include <cstring>
+
+#include "core/Collector.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
+#include "core/Raise.h"
+#include "core/SymbolTable.h"
+#include "core/VM.h"
+#include "io/Port.h"
+#include "io/PortMakers.h"
+#include "platform/File.h"
+#include "platform/OsServices.h"
+#include "platform/OsText.h"
+
+namespace scheme {
+
+// The boot images (index 0 the compiler with the base library, 1 the
+// pattern matcher, 2 the expander and the driver) and the fasl reader
+// belong to the compiler support. Until they land, these weak defaults
+// report that no image is built in.
+__attribute__((weak)) bool bootImage(int, const uint8_t** bytes, size_t* size)
+{
+    *bytes = nullptr;
+    *size = 0;
+    return false;
+}
+
+// The code Vector of one fasl stream in memory, or FalseValue when the
+// stream is corrupt.
+__attribute__((weak)) Object readFaslImage(VM*, const uint8_t*, size_t) { return FalseValue; }
+
+namespace {
+
+constexpr const char* LibraryDirectory = "/usr/local/share/kelp/0.1.0";
+
+Object readImage(VM* vm, int index)
+{
+    const uint8_t* bytes;
+    size_t size;
+    if (!bootImage(index, &bytes, &size)) {
+        throwAssertionViolation(vm, "boot", "boot image is not built in", makeList1(Object::makeFixnum(index)));
+    }
+    Object code = readFaslImage(vm, bytes, size);
+    if (!code.isVector()) {
+        throwAssertionViolation(vm, "boot", "corrupt boot image", makeList1(Object::makeFixnum(index)));
+    }
+    return code;
+}
+
+// The whole file in collector memory; null when it cannot be read.
+uint8_t* readWholeFile(const char* path, int64_t* length)
+{
+    File file;
+    if (!file.open(path, OpenRead)) return nullptr;
+    int64_t capacity = 8192, used = 0;
+    auto* data = static_cast<uint8_t*>(allocateAtomic(capacity));
+    for (;;) {
+        if (used == capacity) {
+            auto* grown = static_cast<uint8_t*>(allocateAtomic(capacity * 2));
+            std::memcpy(grown, data, used);
+            data = grown;
+            capacity *= 2;
+        }
+        const int64_t n = file.read(data + used, capacity - used);
+        if (n < 0) {
+            file.close();
+            return nullptr;
+        }
+        if (n == 0) break;
+        used += n;
+    }
+    file.close();
+    *length = used;
+    return data;
+}
+
+// One datum under a port-error site. The results go through the VM-free
+// out-parameters so nothing live sits in locals across the long jump.
+enum class ReadResult { Datum, SyntaxError, PortError };
+
+ReadResult readOneDatum(TextualInputPort* port, Object* datum)
+{
+    KELP_IO_ERROR_SITE(site) {
+        return ReadResult::PortError;
+    }
+    bool failed = false;
+    *datum = port->getDatum(failed);
+    return failed ? ReadResult::SyntaxError : ReadResult::Datum;
+}
+
+}  // namespace
+
+void VM::bootFromImages()
+{
+    KELP_ESCAPE_SITE(this, site);
+    runCodeVector(readImage(this, 0));
+    runCodeVector(readImage(this, 1));
+}
+
+void VM::enterR6rsMode(bool debugExpand)
+{
+    r6rsMode = true;
+    defineGlobal(internLiteral("debug-expand"), makeBoolean(debugExpand));
+    KELP_ESCAPE_SITE(this, site);
+    runCodeVector(readImage(this, 2));
+}
+
+bool VM::loadFile(Object fileNameString)
+{
+    RegisterSnapshot saved(this);
+    char* path = osTextFrom(fileNameString.toString()->data());
+    int64_t length = 0;
+    uint8_t* bytes = path ? readWholeFile(path, &length) : nullptr;
+    if (!bytes) return false;
+    Object portObject = makeUtf8InputPortFromBytes(bytes, length);
+    TextualInputPort* port = portObject.toTextualInputPort();
+    for (;;) {
+        Object datum = EofObject;
+        const ReadResult r = readOneDatum(port, &datum);
+        if (r == ReadResult::PortError) {
+            throwAssertionViolation(this, makeStringFromCString("read"), pendingIoError.message,
+                                    pendingIoError.irritants);
+        }
+        if (r == ReadResult::SyntaxError) {
+            throwLexicalViolation(this, makeStringFromCString("read"), port->error(), EmptyList);
+        }
+        if (datum == EofObject) break;
+        Object code = compileExpression(datum);
+        if (!code.isVector()) {
+            throwAssertionViolation(this, "load", "compiler returned no code vector", makeList1(code));
+        }
+        runCodeVector(code);
+    }
+    saved.restore(this);
+    return true;
+}
+
+void VM::loadWithLoadPath(Object fileNameString)
+{
+    KELP_ESCAPE_SITE(this, site);
+    const CodePointString& name = fileNameString.toString()->data();
+    CodePointString inLibrary = CodePointString::fromCString(LibraryDirectory);
+    inLibrary.push_back('/');
+    inLibrary.append(name);
+    char* direct = osTextFrom(name);
+    char* library = osTextFrom(inLibrary);
+    bool loaded = false;
+    if (direct && osAccess(direct, OsAccessExists)) {
+        loaded = loadFile(fileNameString);
+    } else if (library && osAccess(library, OsAccessExists)) {
+        loaded = loadFile(makeStringFromCodePointString(inLibrary));
+    } else {
+        throwAssertionViolation(this, "load", "cannot find file in load path", makeList1(fileNameString));
+    }
+    if (!loaded) throwAssertionViolation(this, "load", "cannot read file", makeList1(fileNameString));
+}
+
+}  // namespace scheme
