@@ -882,8 +882,27 @@ const char* throwProgram = R"(
     done:
     HALT)";
 
-// Death-test patterns avoid escaped parentheses: the regular-expression
-// library linked into the binary provides its own POSIX entry points.
+// Death tests match plain text, not regular expressions: the binary links
+// the regular-expression library, whose own POSIX entry points replace the C
+// library's (under the sanitizers gtest's regexec then deadlocks).
+class ContainsTextMatcher : public ::testing::MatcherInterface<const std::string&> {
+public:
+    explicit ContainsTextMatcher(std::string text) : text_(std::move(text)) {}
+    bool MatchAndExplain(const std::string& s, ::testing::MatchResultListener*) const override
+    {
+        return s.find(text_) != std::string::npos;
+    }
+    void DescribeTo(std::ostream* os) const override { *os << "contains \"" << text_ << "\""; }
+
+private:
+    std::string text_;
+};
+
+::testing::Matcher<const std::string&> containsText(std::string text)
+{
+    return ::testing::MakeMatcher(new ContainsTextMatcher(std::move(text)));
+}
+
 void runThrow(int depth, bool armSite)
 {
     VM* vm = newVM();
@@ -903,11 +922,11 @@ TEST(RunLoopDeathTest, EscapePrintsStackTraceAndExits255)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runThrow(2, true), ::testing::ExitedWithCode(255),
-                "\n Exception:\nboom\n Stack trace:\n    1\\. throw: <subr>\n    2\\. .f x.:  t\\.scm:3\n");
-    EXPECT_EXIT(runThrow(2, false), ::testing::ExitedWithCode(255), "Stack trace:");
+                containsText("\n Exception:\nboom\n Stack trace:\n    1. throw: <subr>\n    2. (f x):  t.scm:3\n"));
+    EXPECT_EXIT(runThrow(2, false), ::testing::ExitedWithCode(255), containsText(" Stack trace:\n"));
     // 30 frames deep: 20 lines, then the truncation line.
     EXPECT_EXIT(runThrow(30, true), ::testing::ExitedWithCode(255),
-                "    20\\. .f x.:  t\\.scm:3\n      \\.\\.\\. .more stack dump truncated.\n");
+                containsText("    20. (f x):  t.scm:3\n      ... (more stack dump truncated)\n"));
 }
 
 TEST(RunLoopDeathTest, RaiseBeforeRaiseIsDefinedEscapes)
@@ -921,9 +940,9 @@ TEST(RunLoopDeathTest, RaiseBeforeRaiseIsDefinedEscapes)
             std::exit(0);
         },
         ::testing::ExitedWithCode(255),
-        " WARNING: Error occured before .raise \\.\\.\\.. defined\n.*"
-        " Condition components:\n    1\\. &assertion\n    2\\. &who: car\n    3\\. &message: \"pair required\"\n"
-        "    4\\. &irritants: .5.\n");
+        containsText(" WARNING: Error occured before (raise ...) defined\n\n Exception:\n"
+                     " Condition components:\n    1. &assertion\n    2. &who: car\n"
+                     "    3. &message: \"pair required\"\n    4. &irritants: (5)\n"));
 }
 
 }  // namespace
