@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/HeapObjects.h"
 #include "core/SymbolTable.h"
 #include "core/VM.h"
 #include "core/VMNeighbours.h"
@@ -41,13 +42,74 @@ struct Parts {
 
 Object text(const char* literal) { return makeStringFromCString(literal); }
 
+// Error texts print the offending objects, and the printer follows cycles
+// forever; a cyclic (or enormous) object is shown as a bounded copy whose
+// cut-off parts read "...". Acyclic objects of ordinary size print as they
+// are.
+constexpr int64_t PrintableNodeBudget = 100000;
+
+bool walkWithin(Object o, int depth, int64_t& budget)
+{
+    while (o.isPair()) {
+        if (--budget < 0 || depth > 1000) return false;
+        if (!walkWithin(o.car(), depth + 1, budget)) return false;
+        o = o.cdr();
+    }
+    if (o.isVector()) {
+        Vector* v = o.toVector();
+        for (size_t i = 0; i < v->length(); i++) {
+            if (--budget < 0 || !walkWithin(v->ref(i), depth + 1, budget)) return false;
+        }
+    }
+    return true;
+}
+
+Object boundedCopy(Object o, int depth)
+{
+    static const Object ellipsis = internLiteral("...");
+    if (!o.isPair() && !o.isVector()) return o;
+    if (depth == 0) return ellipsis;
+    if (o.isVector()) {
+        Vector* v = o.toVector();
+        const size_t n = v->length() < 16 ? v->length() : 16;
+        Object copy = makeVector(n < v->length() ? n + 1 : n);
+        for (size_t i = 0; i < n; i++) copy.toVector()->set(i, boundedCopy(v->ref(i), depth - 1));
+        if (n < v->length()) copy.toVector()->set(n, ellipsis);
+        return copy;
+    }
+    Object head = cons(boundedCopy(o.car(), depth - 1), EmptyList);
+    Object tail = head;
+    int count = 1;
+    for (Object p = o.cdr();; p = p.cdr()) {
+        Object next;
+        if (!p.isPair()) {
+            tail.toPair()->cdr = boundedCopy(p, depth - 1);
+            break;
+        }
+        if (++count > 16) {
+            tail.toPair()->cdr = cons(ellipsis, EmptyList);
+            break;
+        }
+        next = cons(boundedCopy(p.car(), depth - 1), EmptyList);
+        tail.toPair()->cdr = next;
+        tail = next;
+    }
+    return head;
+}
+
+Object printable(Object o)
+{
+    int64_t budget = PrintableNodeBudget;
+    return walkWithin(o, 0, budget) ? o : boundedCopy(o, 6);
+}
+
 void record(const Parts& c)
 {
     RecordedCondition r;
     r.type = c.shape == TypeShape::Lexical ? "&lexical &i/o-read" : c.typeName;
     r.who = vmPrintToText(c.who, false);
     r.message = vmPrintToText(c.message, false);
-    r.irritants = vmPrintToText(c.irritants, true);
+    r.irritants = vmPrintToText(printable(c.irritants), true);
     r.whoObject = c.who;
     r.messageObject = c.message;
     r.irritantsObject = c.irritants;
@@ -70,11 +132,12 @@ Object textCondition(const Parts& c)
     if (c.shape == TypeShape::Lexical) {
         return vmFormat(" Condition components:\n    1. ~a\n    2. ~a\n    3. &who: ~a\n"
                         "    4. &message: ~s\n    5. &irritants: ~a\n",
-                        cons(text("&lexical"), cons(text("&i/o-read"), makeList3(c.who, c.message, c.irritants))));
+                        cons(text("&lexical"),
+                             cons(text("&i/o-read"), makeList3(c.who, c.message, printable(c.irritants)))));
     }
     return vmFormat(" Condition components:\n    1. ~a\n    2. &who: ~a\n    3. &message: ~s\n"
                     "    4. &irritants: ~a\n",
-                    makeList4(text(c.typeName), c.who, c.message, c.irritants));
+                    makeList4(text(c.typeName), printable(c.who), printable(c.message), printable(c.irritants)));
 }
 
 // FalseValue when a constructor is missing.
@@ -251,7 +314,7 @@ Object raiseWrongArgumentCountBetween(VM* vm, const char* who, int minimum, int 
 
 Object raiseWrongArgumentType(VM* vm, Object who, Object expected, Object object, Object irritants)
 {
-    Object message = vmFormat("~a required, but got ~a", makeList2(expected, object));
+    Object message = vmFormat("~a required, but got ~a", makeList2(expected, printable(object)));
     return raiseAssertionViolation(vm, who, message, irritants);
 }
 Object raiseWrongArgumentType(VM* vm, const char* who, const char* expected, Object object,
