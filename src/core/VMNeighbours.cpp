@@ -1,5 +1,4 @@
-// TEMPORARY stand-ins for the neighbours' functions (see VMNeighbours.h):
-// fixnum-only arithmetic, identity equality, no strings, no ports.
+// The neighbours' functions behind the VM's names (see VMNeighbours.h).
 #include "core/VMNeighbours.h"
 
 #include <cstdio>
@@ -12,50 +11,33 @@
 #include "core/Builtin.h"
 #include "core/CodePointString.h"
 #include "core/Equality.h"
+#include "builtins/data/Condition.h"
+#include "builtins/data/Record.h"
+#include "builtins/data/RegexpBuiltins.h"
+#include "core/Callable.h"
 #include "core/SymbolTable.h"
+#include "numeric/Arithmetic.h"
+#include "numeric/Number.h"
 #include "io/Port.h"
 #include "io/Printer.h"
 
 namespace scheme {
 
-namespace {
-bool bothFixnums(Object a, Object b) { return a.isFixnum() && b.isFixnum(); }
-Object fixnumOrFalse(int64_t v) { return Object::fitsFixnum(v) ? Object::makeFixnum(v) : FalseValue; }
-}  // namespace
-
-Object vmNumberAdd(Object a, Object b)
-{
-    return bothFixnums(a, b) ? fixnumOrFalse(a.toFixnum() + b.toFixnum()) : FalseValue;
-}
-Object vmNumberSub(Object a, Object b)
-{
-    return bothFixnums(a, b) ? fixnumOrFalse(a.toFixnum() - b.toFixnum()) : FalseValue;
-}
-Object vmNumberMul(Object a, Object b)
-{
-    return bothFixnums(a, b) ? fixnumOrFalse(a.toFixnum() * b.toFixnum()) : FalseValue;
-}
-Object vmNumberDiv(Object a, Object b, bool* divisionByZero)
-{
-    if (!bothFixnums(a, b)) return FalseValue;
-    if (b.toFixnum() == 0) {
-        *divisionByZero = true;
-        return Object::makeFixnum(0);
-    }
-    if (a.toFixnum() % b.toFixnum() != 0) return FalseValue;
-    return fixnumOrFalse(a.toFixnum() / b.toFixnum());
-}
-bool vmNumberEqual(Object a, Object b) { return bothFixnums(a, b) && a == b; }
-bool vmNumberLt(Object a, Object b) { return bothFixnums(a, b) && a.toFixnum() < b.toFixnum(); }
-bool vmNumberLe(Object a, Object b) { return bothFixnums(a, b) && a.toFixnum() <= b.toFixnum(); }
-bool vmNumberGt(Object a, Object b) { return bothFixnums(a, b) && a.toFixnum() > b.toFixnum(); }
-bool vmNumberGe(Object a, Object b) { return bothFixnums(a, b) && a.toFixnum() >= b.toFixnum(); }
-bool vmIsReal(Object a) { return a.isFixnum(); }
-bool vmIsNumber(Object a) { return a.isFixnum(); }
-bool vmIsFlonum(Object) { return false; }
-double vmFlonumValue(Object) { return 0.0; }
-Object vmMakeFlonum(double) { return FalseValue; }
-double vmNumberToDouble(Object a) { return a.isFixnum() ? double(a.toFixnum()) : 0.0; }
+Object vmNumberAdd(Object a, Object b) { return numberAdd(a, b); }
+Object vmNumberSub(Object a, Object b) { return numberSub(a, b); }
+Object vmNumberMul(Object a, Object b) { return numberMul(a, b); }
+Object vmNumberDiv(Object a, Object b, bool* divisionByZero) { return numberDiv(a, b, divisionByZero); }
+bool vmNumberEqual(Object a, Object b) { return numberEqual(a, b); }
+bool vmNumberLt(Object a, Object b) { return numberLt(a, b); }
+bool vmNumberLe(Object a, Object b) { return numberLe(a, b); }
+bool vmNumberGt(Object a, Object b) { return numberGt(a, b); }
+bool vmNumberGe(Object a, Object b) { return numberGe(a, b); }
+bool vmIsReal(Object a) { return a.isReal(); }
+bool vmIsNumber(Object a) { return a.isNumber(); }
+bool vmIsFlonum(Object a) { return a.isFlonum(); }
+double vmFlonumValue(Object a) { return flonumValue(a); }
+Object vmMakeFlonum(double d) { return makeFlonum(d); }
+double vmNumberToDouble(Object a) { return numberToDouble(a); }
 
 bool vmEqv(Object a, Object b) { return a.eqv(b); }
 bool vmEqual(Object a, Object b) { return equalObjects(a, b); }
@@ -180,17 +162,23 @@ Object vmReadChar(Object port)
     return c == -1 ? EofObject : Object::makeChar(c);
 }
 
-Object vmRcdConstructor(VM*, Object) { return FalseValue; }
-Object vmMakeCompoundCondition(Object conditions) { return conditions; }
-
-Object vmApplyRegexp(VM* vm, int, Object*) { return raiseNotImplemented(vm, "rxmatch", EmptyList); }
-Object vmApplyRegMatch(VM* vm, int, Object*) { return raiseNotImplemented(vm, "rxmatch", EmptyList); }
-Object vmCallCallable(VM* vm, Object, int, Object*) { return raiseNotImplemented(vm, "apply", EmptyList); }
-Object* vmCallableStub(Object)
+Object vmRcdConstructor(VM*, Object rcd)
 {
-    static Object stub[2];
-    return stub;
+    if (!rcd.isRecordConstructorDescriptor()) return FalseValue;
+    return rcd.toRecordConstructorDescriptor()->makeConstructor();
 }
+
+Object vmMakeCompoundCondition(Object conditions) { return makeCompoundConditionFromList(conditions); }
+
+Object vmApplyRegexp(VM* vm, int argc, Object* argv) { return rxmatchEx(vm, argc, argv); }
+Object vmApplyRegMatch(VM* vm, int argc, Object* argv) { return applyRegMatch(vm, argc, argv); }
+
+Object vmCallCallable(VM* vm, Object callable, int argc, Object* argv)
+{
+    return callable.toCallable()->call(vm, argc, argv);
+}
+
+Object* vmCallableStub(Object callable) { return callable.toCallable()->returnStub; }
 
 Object vmBuiltinProcedure(int i)
 {

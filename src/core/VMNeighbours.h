@@ -1,7 +1,6 @@
-// What the VM uses of its neighbours (numbers, equality, symbols, ports),
-// behind one set of inline names. TEMPORARY weak stand-ins (VMNeighbours.cpp)
-// answer until the owners' headers land; then each name here forwards to
-// the real function and the stand-in goes away.
+// What the VM uses of its neighbours (numbers, equality, symbols, ports,
+// records, regexps), behind one set of names, so the run loop and the
+// raisers include one header and the neighbours' headers stay out of them.
 #ifndef SCHEME_CORE_VMNEIGHBOURS_H
 #define SCHEME_CORE_VMNEIGHBOURS_H
 

@@ -45,7 +45,7 @@ TEST(ByteVectorBuiltins, Table)
          "invalid bytevector value. should be 0 <= v <= 255", "(256)"},
         {"make-bytevector -129", makeBytevectorEx, {fx(3), fx(-129)}, nullptr,
          "invalid bytevector value. should be 0 <= v <= 255", "(-129)"},
-        {"make-bytevector char", makeBytevectorEx, {Object::makeChar('a')}, nullptr, "fixnum required, but got #\\a", "()"},
+        {"make-bytevector char", makeBytevectorEx, {Object::makeChar('a')}, nullptr, "fixnum required, but got a", "()"},
         {"make-bytevector count", makeBytevectorEx, {fx(1), fx(2), fx(3)}, nullptr,
          "wrong number of arguments (required between 1 and 2, got 3)", "()"},
         {"make-bytevector negative", makeBytevectorEx, {fx(-1)}, nullptr,

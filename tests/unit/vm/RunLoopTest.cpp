@@ -14,6 +14,7 @@
 #include "core/SymbolTable.h"
 #include "core/VM.h"
 #include "core/VMNeighbours.h"
+#include "numeric/Number.h"
 #include "vm/Assembler.h"
 
 namespace scheme {
@@ -211,6 +212,41 @@ TEST(RunLoop, LetFramesDisplaysAndShiftj)
         HALT)";
     EXPECT_EQ(written(run(vm, program)), "((2 1 0) . free)");
     EXPECT_EQ(vm->sp, vm->stackBase);
+}
+
+TEST(RunLoop, NumericInstructionsUseTheGenericArithmetic)
+{
+    VM* vm = newVM();
+    Constants k = {{"x", makeFlonum(1.5)}, {"nan", makeFlonum(0.0 / 0.0)}, {"one", makeFlonum(1.0)}};
+    const ProgramCase cases[] = {
+        {"sum leaves the fixnums", "CONSTANT_PUSH 536870911\nCONSTANT 1\nNUMBER_ADD\nHALT", "536870912"},
+        {"difference leaves the fixnums", "CONSTANT_PUSH -536870912\nCONSTANT 1\nNUMBER_SUB\nHALT", "-536870913"},
+        {"product leaves the fixnums", "CONSTANT_PUSH 536870911\nCONSTANT 4\nNUMBER_MUL\nHALT", "2147483644"},
+        {"flonum times fixnum", "CONSTANT_PUSH $x\nCONSTANT 2\nNUMBER_MUL\nHALT", "3.0"},
+        {"fixnum times flonum", "CONSTANT_PUSH 2\nCONSTANT $x\nNUMBER_MUL\nHALT", "3.0"},
+        {"exact quotient", "CONSTANT_PUSH 1\nCONSTANT 3\nNUMBER_DIV\nHALT", "1/3"},
+        {"nan orders nothing",
+         "CONSTANT_PUSH $one\nCONSTANT $nan\nNUMBER_LT\nPUSH\nCONSTANT_PUSH $one\nCONSTANT $nan\nNUMBER_GT\nPUSH\n"
+         "CONSTANT_PUSH $nan\nCONSTANT $nan\nBRANCH_NOT_NUMBER_EQUAL @no\nCONSTANT 'equal\nHALT\nno:\nPUSH\nLIST 3\nHALT",
+         "(#f #f #f)"},
+        {"mixed comparison", "CONSTANT_PUSH 1\nCONSTANT $x\nNUMBER_LT\nHALT", "#t"},
+        {"value = of a non-number", "CONSTANT_PUSH 1\nCONSTANT 'a\nNUMBER_EQUAL\nHALT", "#f"},
+    };
+    for (const ProgramCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(written(run(vm, c.program, k)), c.expected);
+    }
+}
+
+TEST(RunLoop, CyclicIrritantsPrintBounded)
+{
+    ConditionRecording recording;
+    VM* vm = newVM();
+    Object ring = makeList2(Object::makeFixnum(1), Object::makeFixnum(2));
+    ring.cdr().toPair()->cdr = ring;
+    raiseWrongArgumentType(vm, "length", "list", ring, makeList1(ring));
+    ASSERT_EQ(recording.conditions.size(), 1u);
+    EXPECT_EQ(recording.conditions[0].message.substr(0, 40), "list required, but got (1 2 1 2 1 2 1 2 ");
 }
 
 // --- Calls ------------------------------------------------------------------------------
