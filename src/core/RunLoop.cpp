@@ -208,7 +208,11 @@ Object VM::dispatchLoop(VM* vm, Object* code, word, bool labelTableFlag)
     return result;
 }
 
-static Object runLoop(VM* vm, Object* code, Mode mode, RunLevel* level)
+// The SLP vectorizer packs register pairs into vector registers across the
+// dispatch points, after which GCC merges every dispatch into one shared
+// indirect jump; without it each handler ends in its own jump.
+__attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm, Object* code, Mode mode,
+                                                                          RunLevel* level)
 {
     static void* const handlers[InstructionCount] = {
 #define OP(name, operands) &&L_##name,

@@ -167,7 +167,9 @@ void VM::expandStack(int words)
     int64_t grow = stackSize / 10;
     if (grow < int64_t(words) + 64) grow = int64_t(words) + 64;
     const int64_t newSize = int64_t(stackSize) + grow;
-    Object* block = newSize < (int64_t(1) << 31) / int64_t(sizeof(Object))
+    // Beyond 64M words (512 MiB) a stack is a runaway recursion.
+    constexpr int64_t MaxStackWords = int64_t(1) << 26;
+    Object* block = newSize <= MaxStackWords
                         ? static_cast<Object*>(GC_malloc(sizeof(Object) * newSize))
                         : nullptr;
     if (!block) {

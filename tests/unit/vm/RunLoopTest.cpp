@@ -981,5 +981,86 @@ TEST(RunLoopDeathTest, RaiseBeforeRaiseIsDefinedEscapes)
                      "    3. &message: \"pair required\"\n    4. &irritants: (5)\n"));
 }
 
+// --- Continuations across nested runs -----------------------------------------------------------
+
+TEST(RunLoop, ContinuationEscapesOutOfANestedRun)
+{
+    VM* vm = newVM();
+    run(vm, callccDefinition);
+    // (+ 1000 (call/cc (lambda (k) (callback (lambda (x) (k x)))))): the
+    // callback calls back into Scheme in a nested run, which invokes k.
+    const char* program = R"(
+        CONSTANT_PUSH 1000
+        FRAME @back
+        CLOSURE @lend 1 #f 0 8 #f
+          REFER_LOCAL 0
+          PUSH
+          CLOSURE @inner 1 #f 1 6 #f
+            REFER_LOCAL_PUSH 0
+            REFER_FREE 0
+            SHIFT_CALL 1 1 1
+          inner:
+          PUSH
+          CONSTANT $callback
+          SHIFT_CALL 1 1 1
+        lend:
+        PUSH
+        REFER_GLOBAL_CALL 'call/cc 1
+        back:
+        NUMBER_ADD
+        HALT)";
+    EscapeSite* sitesBefore = vm->escapeTop;
+    EXPECT_EQ(run(vm, program, {{"callback", makeSubr(callBackWithFive)}}), Object::makeFixnum(1005));
+    EXPECT_EQ(vm->runTop, nullptr);
+    EXPECT_EQ(vm->escapeTop, sitesBefore);
+}
+
+TEST(RunLoop, ContinuationOfAFinishedNestedRunRaises)
+{
+    VM* vm = newVM();
+    run(vm, callccDefinition);
+    // (lambda (x) (call/cc (lambda (k) (set! dead-k k) x))), run nested.
+    const char* capturer = R"(
+        CLOSURE @end 1 #f 0 8 #f
+          REFER_LOCAL 0
+          PUSH
+          CLOSURE @inner 1 #f 1 4 #f
+            REFER_LOCAL 0
+            ASSIGN_GLOBAL 'dead-k
+            REFER_FREE 0
+            RETURN 1
+          inner:
+          PUSH
+          REFER_GLOBAL 'call/cc
+          SHIFT_CALL 1 1 1
+        end:
+        HALT)";
+    Object proc = run(vm, capturer);
+    EXPECT_EQ(run(vm, "FRAME @d\nCONSTANT_PUSH $proc\nCONSTANT $callback\nCALL 1\nd:\nHALT",
+                  {{"proc", proc}, {"callback", makeSubr(callBackWithFive)}}),
+              Object::makeFixnum(6));
+    ConditionRecording recording;
+    run(vm, "FRAME @d\nCONSTANT_PUSH 1\nREFER_GLOBAL_CALL 'dead-k 1\nd:\nHALT");
+    ASSERT_EQ(recording.conditions.size(), 1u);
+    EXPECT_EQ(recording.conditions[0].who, "call/cc");
+    EXPECT_EQ(recording.conditions[0].message,
+              "continuation invoked after the native call that captured it returned");
+}
+
+TEST(RunLoopDeathTest, FailedStackGrowthEscapes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            VM* vm = newVM();
+            KELP_ESCAPE_SITE(vm, site);
+            vm->expandStack(1 << 28);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(255),
+        containsText("    1. &assertion\n    2. &who: #<closure>\n    3. &message: \"stack overflow\"\n"
+                     "    4. &irritants: (0)\n"));
+}
+
 }  // namespace
 }  // namespace scheme
