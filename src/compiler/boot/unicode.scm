@@ -1,0 +1,434 @@
+;; Characters and strings by the Unicode character database: case mapping,
+;; case folding, character properties, general categories and the four
+;; normalisation forms.
+;;
+;; The data lists come from unicode-data.scm (generated, see
+;; tools/gen-unicode-data for their encodings). Small tables are expanded
+;; into eqv hashtables keyed by code point when the image runs; the three
+;; large range sets (general category runs, case-ignorable and word
+;; characters) stay vectors of range bounds searched by bisection, so the
+;; start-up cost stays a few thousand insertions.
+;;
+;; Code points, not characters, are the keys and values of every table:
+;; they are fixnums, so eqv tables hash them directly.
+
+;;; ------------------------------------------------------------------------
+;;; Tables
+
+;; Expands a data list of the given encoding (ranges, valued, runs, strides
+;; or mappings) into a new eqv hashtable.
+(define (property-list->hashtable encoding data)
+  (let ((table (make-eqv-hashtable)))
+    (case encoding
+      ((ranges)
+       (let loop ((l data))
+         (when (pair? l)
+           (let fill ((c (car l)))
+             (when (<= c (cadr l))
+               (hashtable-set! table c #t)
+               (fill (+ c 1))))
+           (loop (cddr l)))))
+      ((valued)
+       (let loop ((l data))
+         (when (pair? l)
+           (let fill ((c (car l)))
+             (when (<= c (cadr l))
+               (hashtable-set! table c (caddr l))
+               (fill (+ c 1))))
+           (loop (cdddr l)))))
+      ((runs)
+       (let loop ((l data))
+         (when (pair? l)
+           (hashtable-set! table (car l) (cadr l))
+           (loop (cddr l)))))
+      ((strides)
+       (let loop ((l data))
+         (when (pair? l)
+           (let ((start (car l)) (count (cadr l)) (step (caddr l)) (delta (cadddr l)))
+             (let fill ((i 0))
+               (when (< i count)
+                 (let ((c (+ start (* i step))))
+                   (hashtable-set! table c (+ c delta)))
+                 (fill (+ i 1)))))
+           (loop (cddddr l)))))
+      ((mappings)
+       (for-each (lambda (m) (hashtable-set! table (car m) (cdr m))) data)))
+    table))
+
+(define upcase-hashtable (property-list->hashtable 'strides upcase-alist))
+(define downcase-hashtable (property-list->hashtable 'strides downcase-alist))
+(define titlecase-hashtable (property-list->hashtable 'strides titlecase-alist))
+(define general-category-hashtable (property-list->hashtable 'runs general-category-alist))
+(define other-alphabetic-hashtable (property-list->hashtable 'ranges other-alphabetic-property-list))
+(define other-uppercase-hashtable (property-list->hashtable 'ranges other-uppercase-property-list))
+(define other-lowercase-hashtable (property-list->hashtable 'ranges other-lowercase-property-list))
+(define whitespace-hashtable (property-list->hashtable 'ranges whitespace-property-list))
+(define special-uppercase-hashtable (property-list->hashtable 'mappings special-uppercase-list))
+(define special-lowercase-hashtable (property-list->hashtable 'mappings special-lowercase-list))
+(define special-titlecase-hashtable (property-list->hashtable 'mappings special-titlecase-list))
+(define special-foldcase-hashtable (property-list->hashtable 'mappings special-foldcase-list))
+(define foldcase-hashtable (property-list->hashtable 'strides foldcase-list))
+(define canonical-decompose-hashtable (property-list->hashtable 'mappings canonical-decompose-list))
+(define compatible-decompose-hashtable (property-list->hashtable 'mappings compatible-decompose-list))
+(define combination-class-hashtable (property-list->hashtable 'valued combination-class-list))
+
+;; First code point -> alist of (second . composite), for every canonical
+;; pair decomposition not excluded from composition.
+(define compose-hashable
+  (let ((excluded (property-list->hashtable 'ranges composition-exclusion-list))
+        (table (make-eqv-hashtable)))
+    (for-each
+     (lambda (m)
+       (when (and (pair? (cddr m)) (null? (cdddr m)) (not (hashtable-ref excluded (car m) #f)))
+         (hashtable-set! table (cadr m)
+                         (cons (cons (caddr m) (car m)) (hashtable-ref table (cadr m) '())))))
+     canonical-decompose-list)
+    table))
+
+;; Range sets searched by bisection: a vector of inclusive bounds
+;; lo0 hi0 lo1 hi1 ... in increasing order.
+(define (range-vector-member? v n)
+  (let loop ((lo 0) (hi (quotient (vector-length v) 2)))
+    ;; Invariant: every range before index lo ends below n; every range
+    ;; from index hi on starts above n.
+    (and (< lo hi)
+         (let ((mid (quotient (+ lo hi) 2)))
+           (cond ((< n (vector-ref v (* 2 mid))) (loop lo mid))
+                 ((> n (vector-ref v (+ (* 2 mid) 1))) (loop (+ mid 1) hi))
+                 (else #t))))))
+
+(define numeric-vector (list->vector numeric-property-list))
+(define case-ignorable-vector (list->vector case-ignorable-property-list))
+(define word-constituent-vector (list->vector word-constituent-list))
+(define word-joiner-vector (list->vector word-joiner-list))
+
+;; The start of every general-category run, for bisection; the run's
+;; category is in general-category-hashtable.
+(define general-category-starts
+  (let loop ((l general-category-alist) (acc '()))
+    (if (null? l)
+        (list->vector (reverse acc))
+        (loop (cddr l) (cons (car l) acc)))))
+
+(define (general-category-of n)
+  (let loop ((lo 0) (hi (vector-length general-category-starts)))
+    ;; Invariant: starts[lo] <= n < starts[hi] (hi past the end counts as
+    ;; infinity); the first start is 0.
+    (if (= (+ lo 1) hi)
+        (hashtable-ref general-category-hashtable (vector-ref general-category-starts lo) 'Cn)
+        (let ((mid (quotient (+ lo hi) 2)))
+          (if (< n (vector-ref general-category-starts mid))
+              (loop lo mid)
+              (loop mid hi))))))
+
+;; Latin-1 is most text: its categories are looked up once, here.
+(define latin-1-categories
+  (let ((v (make-vector 256 'Cn)))
+    (let fill ((i 0))
+      (if (= i 256)
+          v
+          (begin (vector-set! v i (general-category-of i)) (fill (+ i 1)))))))
+
+(define (code-point-category n)
+  (if (< n 256) (vector-ref latin-1-categories n) (general-category-of n)))
+
+;;; ------------------------------------------------------------------------
+;;; Character properties
+
+(define (whitespace-proprety? c) (hashtable-ref whitespace-hashtable (char->integer c) #f))
+(define (other-alphabetic-property? c) (hashtable-ref other-alphabetic-hashtable (char->integer c) #f))
+(define (other-uppercase-property? c) (hashtable-ref other-uppercase-hashtable (char->integer c) #f))
+(define (other-lowercase-property? c) (hashtable-ref other-lowercase-hashtable (char->integer c) #f))
+
+(define (char-general-category c) (code-point-category (char->integer c)))
+
+(define (char-whitespace? c) (whitespace-proprety? c))
+
+(define (char-alphabetic? c)
+  (if (or (memq (char-general-category c) '(Lu Ll Lt Lm Lo Nl)) (other-alphabetic-property? c)) #t #f))
+
+(define (char-numeric? c) (range-vector-member? numeric-vector (char->integer c)))
+
+(define (char-upper-case? c)
+  (or (eq? (char-general-category c) 'Lu) (other-uppercase-property? c)))
+
+(define (char-lower-case? c)
+  (or (eq? (char-general-category c) 'Ll) (other-lowercase-property? c)))
+
+(define (char-title-case? c) (eq? (char-general-category c) 'Lt))
+
+(define (cased-code-point? n)
+  (let ((cat (code-point-category n)))
+    (or (eq? cat 'Lu) (eq? cat 'Ll) (eq? cat 'Lt)
+        (hashtable-ref other-uppercase-hashtable n #f)
+        (hashtable-ref other-lowercase-hashtable n #f))))
+
+(define (case-ignorable-code-point? n) (range-vector-member? case-ignorable-vector n))
+
+;;; ------------------------------------------------------------------------
+;;; Simple (one character to one character) case mapping
+
+(define (map-char table c)
+  (let ((m (hashtable-ref table (char->integer c) #f)))
+    (if m (integer->char m) c)))
+
+(define (char-upcase c) (map-char upcase-hashtable c))
+(define (char-downcase c) (map-char downcase-hashtable c))
+(define (char-titlecase c) (map-char titlecase-hashtable c))
+(define (char-foldcase c) (map-char foldcase-hashtable c))
+
+(define (char-ci-chain ok? chars)
+  (let loop ((cs chars))
+    (or (null? (cdr cs))
+        (and (ok? (char->integer (char-foldcase (car cs))) (char->integer (char-foldcase (cadr cs))))
+             (loop (cdr cs))))))
+
+(define (char-ci=? a b . rest) (char-ci-chain = (cons a (cons b rest))))
+(define (char-ci<? a b . rest) (char-ci-chain < (cons a (cons b rest))))
+(define (char-ci>? a b . rest) (char-ci-chain > (cons a (cons b rest))))
+(define (char-ci<=? a b . rest) (char-ci-chain <= (cons a (cons b rest))))
+(define (char-ci>=? a b . rest) (char-ci-chain >= (cons a (cons b rest))))
+
+;;; ------------------------------------------------------------------------
+;;; Full case mapping of strings
+
+;; Each of these maps a code point to the list of code points it becomes.
+(define (full-mapping special simple n)
+  (or (hashtable-ref special n #f)
+      (list (hashtable-ref simple n n))))
+
+(define (special-uppercase n) (full-mapping special-uppercase-hashtable upcase-hashtable n))
+(define (special-lowercase n) (full-mapping special-lowercase-hashtable downcase-hashtable n))
+(define (special-titlecase n) (full-mapping special-titlecase-hashtable titlecase-hashtable n))
+(define (foldcase n) (full-mapping special-foldcase-hashtable foldcase-hashtable n))
+
+;; Builds a string from the code-point lists that (f string index) returns
+;; for each index.
+(define (string-map-code-points f s)
+  (let ((n (string-length s)))
+    (let loop ((i 0) (acc '()))
+      (if (= i n)
+          (code-points->string (reverse acc))
+          (loop (+ i 1) (append-reverse (f s i) acc))))))
+
+(define (append-reverse l acc)
+  (if (null? l) acc (append-reverse (cdr l) (cons (car l) acc))))
+
+(define (code-points->string l)
+  (let ((s (make-string (length l))))
+    (let loop ((l l) (i 0))
+      (if (null? l)
+          s
+          (begin (string-set! s i (integer->char (car l))) (loop (cdr l) (+ i 1)))))))
+
+(define (code-point-at s i) (char->integer (string-ref s i)))
+
+;; A capital sigma is final when a cased letter precedes it and none
+;; follows it, case-ignorable characters in between being skipped.
+(define (final-sigma? s i)
+  (define (cased-from? i step)
+    (let loop ((j (+ i step)))
+      (and (>= j 0) (< j (string-length s))
+           (let ((n (code-point-at s j)))
+             (cond ((case-ignorable-code-point? n) (loop (+ j step)))
+                   ((cased-code-point? n) #t)
+                   (else #f))))))
+  (and (cased-from? i -1) (not (cased-from? i 1))))
+
+(define (lowercase-at s i)
+  (let ((n (code-point-at s i)))
+    (if (= n #x3A3)
+        (list (if (final-sigma? s i) #x3C2 #x3C3))
+        (special-lowercase n))))
+
+(define (string-upcase s)
+  (string-map-code-points (lambda (s i) (special-uppercase (code-point-at s i))) s))
+
+(define (string-downcase s) (string-map-code-points lowercase-at s))
+
+(define (string-foldcase s)
+  (string-map-code-points (lambda (s i) (foldcase (code-point-at s i))) s))
+
+;; Words are runs of word characters (letters, digits, marks, connectors),
+;; a joiner such as an apostrophe or a full stop between two of them
+;; keeping them one word. The first cased character of a word goes to
+;; titlecase, the other cased characters to lowercase.
+(define (string-titlecase s)
+  (let ((n (string-length s)))
+    (define (word-char? i)
+      (and (< i n) (range-vector-member? word-constituent-vector (code-point-at s i))))
+    (define (joiner? i)
+      (and (> i 0) (word-char? (- i 1)) (word-char? (+ i 1))
+           (range-vector-member? word-joiner-vector (code-point-at s i))))
+    (let loop ((i 0) (in-word #f) (seen-cased #f) (acc '()))
+      (if (= i n)
+          (code-points->string (reverse acc))
+          (let* ((c (code-point-at s i))
+                 (in (or (word-char? i) (joiner? i) (cased-code-point? c)))
+                 (seen (and in in-word seen-cased)))
+            (cond ((not (cased-code-point? c))
+                   (loop (+ i 1) in seen (cons c acc)))
+                  (seen
+                   (loop (+ i 1) in #t (append-reverse (lowercase-at s i) acc)))
+                  (else
+                   (loop (+ i 1) in #t (append-reverse (special-titlecase c) acc)))))))))
+
+(define (string-ci-compare a b) (string-compare (string-foldcase a) (string-foldcase b)))
+
+(define (string-ci-chain ok? strings)
+  (let loop ((s strings))
+    (or (null? (cdr s))
+        (and (ok? (string-ci-compare (car s) (cadr s))) (loop (cdr s))))))
+
+(define (string-ci=? a b . rest) (string-ci-chain (lambda (c) (= c 0)) (cons a (cons b rest))))
+(define (string-ci<? a b . rest) (string-ci-chain (lambda (c) (< c 0)) (cons a (cons b rest))))
+(define (string-ci>? a b . rest) (string-ci-chain (lambda (c) (> c 0)) (cons a (cons b rest))))
+(define (string-ci<=? a b . rest) (string-ci-chain (lambda (c) (<= c 0)) (cons a (cons b rest))))
+(define (string-ci>=? a b . rest) (string-ci-chain (lambda (c) (>= c 0)) (cons a (cons b rest))))
+
+;;; ------------------------------------------------------------------------
+;;; Normalisation
+
+(define hangul-s-base #xAC00)
+(define hangul-l-base #x1100)
+(define hangul-v-base #x1161)
+(define hangul-t-base #x11A7)
+(define hangul-l-count 19)
+(define hangul-v-count 21)
+(define hangul-t-count 28)
+(define hangul-n-count (* hangul-v-count hangul-t-count))
+(define hangul-s-count (* hangul-l-count hangul-n-count))
+
+(define (hangul-syllable? n) (and (>= n hangul-s-base) (< n (+ hangul-s-base hangul-s-count))))
+
+(define (hangul-decompose n)
+  (let* ((index (- n hangul-s-base))
+         (l (+ hangul-l-base (quotient index hangul-n-count)))
+         (v (+ hangul-v-base (quotient (remainder index hangul-n-count) hangul-t-count)))
+         (t (+ hangul-t-base (remainder index hangul-t-count))))
+    (if (= t hangul-t-base) (list l v) (list l v t))))
+
+(define (char-combination-class n) (hashtable-ref combination-class-hashtable n 0))
+
+;; The full decomposition of one code point, as a list of code points;
+;; compatible also follows the compatibility mappings.
+(define (decompose-code-point n compatible?)
+  (if (hangul-syllable? n)
+      (hangul-decompose n)
+      (let ((d (or (hashtable-ref canonical-decompose-hashtable n #f)
+                   (and compatible? (hashtable-ref compatible-decompose-hashtable n #f)))))
+        (if d
+            (let loop ((d d) (acc '()))
+              (if (null? d)
+                  (reverse acc)
+                  (loop (cdr d) (append-reverse (decompose-code-point (car d) compatible?) acc))))
+            (list n)))))
+
+(define (canonical-decompose-char c) (map-code-points->chars (decompose-code-point (char->integer c) #f)))
+(define (compatible-decompose-char c) (map-code-points->chars (decompose-code-point (char->integer c) #t)))
+
+(define (map-code-points->chars l)
+  (if (null? l) '() (cons (integer->char (car l)) (map-code-points->chars (cdr l)))))
+
+;; The decomposed code points of a string, in a vector, not yet reordered.
+(define (decompose-string s compatible?)
+  (let ((n (string-length s)))
+    (let loop ((i 0) (acc '()))
+      (if (= i n)
+          (list->vector (reverse acc))
+          (loop (+ i 1) (append-reverse (decompose-code-point (code-point-at s i) compatible?) acc))))))
+
+(define (canonical-decompose s) (decompose-string s #f))
+(define (compatible-decompose s) (decompose-string s #t))
+
+;; Stable insertion sort of v[start..end) by less?; runs of combining marks
+;; are short, so the quadratic worst case does not matter.
+(define (vector-stable-sort-range! v start end less?)
+  (let outer ((i (+ start 1)))
+    (when (< i end)
+      (let ((x (vector-ref v i)))
+        (let loop ((j (- i 1)))
+          (if (and (>= j start) (less? x (vector-ref v j)))
+              (begin (vector-set! v (+ j 1) (vector-ref v j)) (loop (- j 1)))
+              (vector-set! v (+ j 1) x))))
+      (outer (+ i 1)))))
+
+(define (string-stable-sort! s less?)
+  (let ((v (list->vector (string->list s))))
+    (vector-stable-sort-range! v 0 (vector-length v) less?)
+    (let copy ((i 0))
+      (if (= i (vector-length v))
+          s
+          (begin (string-set! s i (vector-ref v i)) (copy (+ i 1)))))))
+
+;; Canonical ordering: each maximal run of non-starters sorted stably by
+;; combining class, in place.
+(define (canonical-sort v)
+  (let ((n (vector-length v))
+        (by-class (lambda (a b) (< (char-combination-class a) (char-combination-class b)))))
+    (let loop ((i 0))
+      (when (< i n)
+        (if (= (char-combination-class (vector-ref v i)) 0)
+            (loop (+ i 1))
+            (let find-end ((j (+ i 1)))
+              (if (and (< j n) (not (= (char-combination-class (vector-ref v j)) 0)))
+                  (find-end (+ j 1))
+                  (begin (vector-stable-sort-range! v i j by-class) (loop j)))))))
+    v))
+
+;; The primary composite of two code points, or #f.
+(define (compose a b)
+  (cond ((and (>= a hangul-l-base) (< a (+ hangul-l-base hangul-l-count))
+              (>= b hangul-v-base) (< b (+ hangul-v-base hangul-v-count)))
+         (+ hangul-s-base (* (+ (* (- a hangul-l-base) hangul-v-count) (- b hangul-v-base)) hangul-t-count)))
+        ((and (hangul-syllable? a) (= (remainder (- a hangul-s-base) hangul-t-count) 0)
+              (> b hangul-t-base) (< b (+ hangul-t-base hangul-t-count)))
+         (+ a (- b hangul-t-base)))
+        (else
+         (let ((entry (assv b (hashtable-ref compose-hashable a '()))))
+           (and entry (cdr entry))))))
+
+;; Canonical composition of a reordered vector of code points; returns
+;; the number of code points kept at the front of v.
+(define (compose-vector! v)
+  (let ((n (vector-length v)))
+    (if (= n 0)
+        0
+        (let loop ((i 1) (out 1) (starter 0)
+                   (last-class (if (= (char-combination-class (vector-ref v 0)) 0) 0 256)))
+          ;; last-class is the class of the last code point kept after the
+          ;; starter, 0 when none is (a kept class-0 code point becomes the
+          ;; starter), 256 while no starter has been seen, which blocks
+          ;; every composition.
+          (if (= i n)
+              out
+              (let* ((c (vector-ref v i))
+                     (class (char-combination-class c))
+                     (composite (and (< last-class 256)
+                                     (or (= last-class 0) (< last-class class))
+                                     (compose (vector-ref v starter) c))))
+                (cond (composite
+                       (vector-set! v starter composite)
+                       (loop (+ i 1) out starter last-class))
+                      ((= class 0)
+                       (vector-set! v out c)
+                       (loop (+ i 1) (+ out 1) out 0))
+                      (else
+                       (vector-set! v out c)
+                       (loop (+ i 1) (+ out 1) starter class)))))))))
+
+(define (code-point-vector->string v n)
+  (let ((s (make-string n)))
+    (let copy ((i 0))
+      (if (= i n)
+          s
+          (begin (string-set! s i (integer->char (vector-ref v i))) (copy (+ i 1)))))))
+
+(define (normalize s compatible? composed?)
+  (let ((v (canonical-sort (decompose-string s compatible?))))
+    (code-point-vector->string v (if composed? (compose-vector! v) (vector-length v)))))
+
+(define (string-normalize-nfd s) (normalize s #f #f))
+(define (string-normalize-nfkd s) (normalize s #t #f))
+(define (string-normalize-nfc s) (normalize s #f #t))
+(define (string-normalize-nfkc s) (normalize s #t #t))
