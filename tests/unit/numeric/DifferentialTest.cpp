@@ -1,7 +1,7 @@
 // Random operands near the representation boundaries (2^29, 2^31, 2^53,
 // 2^63, 2^64), rationals and flonums: + - * / = < checked against GMP
 // computing on the same values directly, with the invariants checked on
-// every result.
+// every result; the bitwise operations likewise.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -208,6 +208,53 @@ TEST(NumericDifferential, MixedArithmeticAndConversion)
             EXPECT_EQ(invariantViolation(e), "");
             EXPECT_EQ(numberToDouble(e), a.d);
         }
+    }
+}
+
+TEST(NumericDifferential, BitwiseAgainstGmp)
+{
+    Generator gen(777);
+    for (int n = 0; n < 20000; n++) {
+        mpz_t a, b, expected;
+        mpz_init(a);
+        mpz_init(b);
+        mpz_init(expected);
+        gen.integer(a);
+        gen.integer(b);
+        const Object x = makeIntegerFromMpz(a), y = makeIntegerFromMpz(b);
+        const unsigned shift = static_cast<unsigned>(n % 97);
+        const struct {
+            const char* name;
+            Object result;
+        } results[] = {
+            {"and", numberBitwiseAnd(x, y)},       {"ior", numberBitwiseIor(x, y)},
+            {"xor", numberBitwiseXor(x, y)},       {"not", numberBitwiseNot(x)},
+            {"shl", numberShiftLeft(x, shift)},    {"shr", numberShiftRight(x, shift)},
+        };
+        for (const auto& r : results) {
+            const std::string op = r.name;
+            if (op == "and") mpz_and(expected, a, b);
+            if (op == "ior") mpz_ior(expected, a, b);
+            if (op == "xor") mpz_xor(expected, a, b);
+            if (op == "not") mpz_com(expected, a);
+            if (op == "shl") mpz_mul_2exp(expected, a, shift);
+            if (op == "shr") mpz_fdiv_q_2exp(expected, a, shift);
+            const std::string where = op + " " + numberToText(x) + " " + numberToText(y) + " " + std::to_string(shift);
+            mpq_t got;
+            ASSERT_TRUE(exactValue(r.result, got)) << where;
+            EXPECT_EQ(mpz_cmp(mpq_numref(got), expected), 0) << where << " = " << numberToText(r.result);
+            EXPECT_EQ(invariantViolation(r.result), "") << where;
+        }
+        mpz_t complement;
+        mpz_init(complement);
+        mpz_com(complement, a);
+        const int64_t length = mpz_sgn(a) < 0 ? static_cast<int64_t>(mpz_sgn(complement) == 0 ? 0 : mpz_sizeinbase(complement, 2))
+                                              : static_cast<int64_t>(mpz_sgn(a) == 0 ? 0 : mpz_sizeinbase(a, 2));
+        EXPECT_EQ(numberToInt64(numberBitLength(x)), length);
+        const int64_t count = mpz_sgn(a) >= 0 ? static_cast<int64_t>(mpz_popcount(a))
+                                              : -static_cast<int64_t>(mpz_popcount(complement)) - 1;
+        EXPECT_EQ(numberToInt64(numberBitCount(x)), count);
+        EXPECT_EQ(numberToInt64(numberFirstBitSet(x)), mpz_sgn(a) == 0 ? -1 : static_cast<int64_t>(mpz_scan1(a, 0)));
     }
 }
 
