@@ -15,7 +15,10 @@
 #include "core/VM.h"
 #include "core/VMNeighbours.h"
 #include "numeric/Number.h"
+#include "builtins/data/Condition.h"
+#include "builtins/data/Record.h"
 #include "vm/Assembler.h"
+#include "vm/TextMatcher.h"
 
 namespace scheme {
 namespace {
@@ -918,26 +921,7 @@ const char* throwProgram = R"(
     done:
     HALT)";
 
-// Death tests match plain text, not regular expressions: the binary links
-// the regular-expression library, whose own POSIX entry points replace the C
-// library's (under the sanitizers gtest's regexec then deadlocks).
-class ContainsTextMatcher : public ::testing::MatcherInterface<const std::string&> {
-public:
-    explicit ContainsTextMatcher(std::string text) : text_(std::move(text)) {}
-    bool MatchAndExplain(const std::string& s, ::testing::MatchResultListener*) const override
-    {
-        return s.find(text_) != std::string::npos;
-    }
-    void DescribeTo(std::ostream* os) const override { *os << "contains \"" << text_ << "\""; }
-
-private:
-    std::string text_;
-};
-
-::testing::Matcher<const std::string&> containsText(std::string text)
-{
-    return ::testing::MakeMatcher(new ContainsTextMatcher(std::move(text)));
-}
+using test::containsText;
 
 void runThrow(int depth, bool armSite)
 {
@@ -1060,6 +1044,52 @@ TEST(RunLoopDeathTest, FailedStackGrowthEscapes)
         ::testing::ExitedWithCode(255),
         containsText("    1. &assertion\n    2. &who: #<closure>\n    3. &message: \"stack overflow\"\n"
                      "    4. &irritants: (0)\n"));
+}
+
+// --- Conditions in R6RS mode ------------------------------------------------------------------
+
+TEST(RunLoop, R6rsModeRaisesConditionRecords)
+{
+    VM* vm = newVM();
+    struct Type {
+        const char* name;
+        const char* rcdGlobal;
+        const char* field;  // null: no field
+    } types[] = {{"&assertion", "&assertion-rcd", nullptr},
+                 {"&who", "&who-rcd", "who"},
+                 {"&message", "&message-rcd", "message"},
+                 {"&irritants", "&irritants-rcd", "irritants"}};
+    for (const Type& t : types) {
+        Object fields = makeVector(t.field ? 1 : 0);
+        if (t.field) fields.toVector()->set(0, makeList2(internLiteral("immutable"), internLiteral(t.field)));
+        Object rtd = makeRecordTypeDescriptor(internLiteral(t.name), FalseValue, FalseValue, FalseValue, FalseValue,
+                                              fields);
+        vm->defineGlobal(internLiteral(t.rcdGlobal), makeRecordConstructorDescriptor(vm, rtd, FalseValue, FalseValue));
+    }
+    // raise: (lambda (c) c); it returns, so the run ends with the condition.
+    run(vm, "CLOSURE @end 1 #f 0 4 #f\nREFER_LOCAL 0\nRETURN 1\nend:\nDEFINE_GLOBAL 'raise\nHALT");
+    vm->r6rsMode = true;
+    Object c = run(vm, "CONSTANT 5\nCAR\nHALT");
+    ASSERT_TRUE(c.isCompoundCondition());
+    const auto& members = c.toCompoundCondition()->conditions();
+    ASSERT_EQ(members.size(), 4u);
+    const char* expected[] = {"&assertion", "&who", "&message", "&irritants"};
+    for (int i = 0; i < 4; i++) {
+        ASSERT_TRUE(members[i].isRecord());
+        EXPECT_EQ(members[i].toRecord()->recordTypeDescriptor()->name(), internLiteral(expected[i]));
+    }
+    EXPECT_EQ(written(members[1].toRecord()->fieldAt(0)), "\"car\"");
+    EXPECT_EQ(written(members[2].toRecord()->fieldAt(0)), "\"pair required\"");
+    EXPECT_EQ(written(members[3].toRecord()->fieldAt(0)), "(5)");
+
+    // Without the rcd globals (early in the expander's boot) the condition
+    // falls back to its text form.
+    VM* early = newVM();
+    run(early, "CLOSURE @end 1 #f 0 4 #f\nREFER_LOCAL 0\nRETURN 1\nend:\nDEFINE_GLOBAL 'raise\nHALT");
+    early->r6rsMode = true;
+    Object text = run(early, "CONSTANT 5\nCAR\nHALT");
+    ASSERT_TRUE(text.isString());
+    EXPECT_EQ(written(text).substr(0, 23), "\" Condition components:");
 }
 
 }  // namespace
