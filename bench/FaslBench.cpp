@@ -10,7 +10,7 @@
 #include "compiler/FaslReader.h"
 #include "compiler/FaslWriter.h"
 #include "compiler/LabelFixup.h"
-#include "compiler/StandIns.h"
+#include "core/Instructions.h"
 #include "core/ByteVector.h"
 #include "core/CodePointString.h"
 #include "core/HeapObjects.h"

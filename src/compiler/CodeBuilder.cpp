@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/Collector.h"
-#include "compiler/StandIns.h"
+#include "core/Instructions.h"
 #include "core/Lists.h"
 
 namespace scheme {

@@ -11,7 +11,7 @@
 #include "core/CodePointString.h"
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
-#include "compiler/StandIns.h"
+#include "core/Instructions.h"
 #include "core/Lists.h"
 #include "core/SymbolTable.h"
 #include "core/VM.h"

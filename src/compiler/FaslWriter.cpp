@@ -12,7 +12,7 @@
 #include "core/CodePointString.h"
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
-#include "compiler/StandIns.h"
+#include "core/Instructions.h"
 #include "core/SymbolTable.h"
 #include "numeric/Number.h"
 

@@ -5,7 +5,7 @@
 #include "compiler/IdentityMap.h"
 #include "compiler/Iform.h"
 #include "core/HeapObjects.h"
-#include "compiler/StandIns.h"
+#include "core/Instructions.h"
 #include "core/Lists.h"
 
 namespace scheme {

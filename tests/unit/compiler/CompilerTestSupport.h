@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-#include "compiler/StandIns.h"
+#include "core/Instructions.h"
 #include "core/ByteVector.h"
 #include "numeric/Number.h"
 #include "core/CodePointString.h"

@@ -1,0 +1,103 @@
+// disasm and print-stack: debugging aids over compiled code and the stack.
+//
+// disasm prints the words of a closure's code, from the two words before
+// its CLOSURE instruction to the end of its body, each threaded handler
+// address mapped back to its instruction name. A closure holds only a
+// pointer into its code, so the window is clamped to the collector block
+// that holds the code: disasm never reads outside it, and a word it cannot
+// trust as an object (an unused word at the block's end) is shown as a raw
+// word instead of being handed to the printer.
+#include <gc/gc.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "core/Instructions.h"
+#include "core/Builtin.h"
+#include "core/Closure.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
+#include "core/Raise.h"
+#include "core/VM.h"
+#include "io/Printer.h"
+#include "platform/OsText.h"
+
+namespace scheme {
+
+namespace {
+
+// The CLOSURE instruction and its six operands stand before the body.
+constexpr ptrdiff_t WordsBeforeBody = 9;
+
+void writeOut(Object text)
+{
+    if (!text.isString()) return;
+    std::fputs(osTextFrom(text.toString()->data()), stdout);
+    std::fflush(stdout);
+}
+
+// Whether a word can be given to the printer: a value of one of the
+// immediate encodings, or a pointer to the start of a collector object
+// (pairs and heap cells are such blocks).
+bool printable(Object w)
+{
+    if (w.isFixnum() || w.isChar() || w.isInstruction() || w.isCompilerInstruction()) return true;
+    if (w.isImmediate()) return w.raw() <= FillMarker.raw();
+    if (!w.isPointer()) return false;
+    void* p = reinterpret_cast<void*>(w.raw());
+    return GC_base(p) == p;
+}
+
+}  // namespace
+
+// The instruction whose handler address is w, or -1.
+int opcodeOfHandler(const Object* labels, Object w)
+{
+    if (!labels) return -1;
+    for (int op = 0; op < InstructionCount; op++)
+        if (labels[instructionWord(static_cast<Op>(op)).raw()] == w) return op;
+    return -1;
+}
+
+Object disasmEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "disasm";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkType(vm, who, "closure", argv[0], argv[0].isClosure()));
+    const Closure* c = argv[0].toClosure();
+    Object* body = c->body;
+    void* base = body ? GC_base(body) : nullptr;
+    if (!base) {
+        writeOut(formatToString("\n#<code outside the collected heap>", EmptyList));
+        return UnspecifiedValue;
+    }
+    const Object* blockStart = static_cast<const Object*>(base);
+    const Object* blockEnd = blockStart + GC_size(base) / sizeof(Object);
+    const Object* from = body - WordsBeforeBody < blockStart ? blockStart : body - WordsBeforeBody;
+    const Object* to = body + (c->size > 0 ? c->size : 0);
+    if (to > blockEnd) to = blockEnd;
+    const Object* labels = VM::labelTable();
+    for (const Object* p = from; p < to; p++) {
+        const Object w = *p;
+        const int op = opcodeOfHandler(labels, w);
+        if (op >= 0) {
+            writeOut(formatToString("\n~a ", makeList1(makeStringFromCString(instructionNameAscii(instructionWord(static_cast<Op>(op)))))));
+        } else if (printable(w)) {
+            writeOut(formatToString("~a ", makeList1(w)));
+        } else {
+            char raw[32];
+            std::snprintf(raw, sizeof raw, "#<word %" PRIxPTR "> ", static_cast<uintptr_t>(w.raw()));
+            writeOut(makeStringFromCString(raw));
+        }
+    }
+    return UnspecifiedValue;
+}
+
+Object printStackEx(VM* vm, int argc, Object* argv)
+{
+    KELP_CHECK(checkArgumentCount(vm, "print-stack", argc, 0));
+    vm->dumpStackFrame();
+    return UnspecifiedValue;
+}
+
+}  // namespace scheme
