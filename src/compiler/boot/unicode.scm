@@ -65,8 +65,8 @@
 (define whitespace-hashtable (property-list->hashtable 'ranges whitespace-property-list))
 (define special-uppercase-hashtable (property-list->hashtable 'mappings special-uppercase-list))
 (define special-lowercase-hashtable (property-list->hashtable 'mappings special-lowercase-list))
-(define special-titlecase-hashtable (property-list->hashtable 'mappings special-titlecase-list))
-(define special-foldcase-hashtable (property-list->hashtable 'mappings special-foldcase-list))
+(define unicode/special-titlecase-hashtable (property-list->hashtable 'mappings unicode/special-titlecase-list))
+(define unicode/special-foldcase-hashtable (property-list->hashtable 'mappings unicode/special-foldcase-list))
 (define foldcase-hashtable (property-list->hashtable 'strides foldcase-list))
 (define canonical-decompose-hashtable (property-list->hashtable 'mappings canonical-decompose-list))
 (define compatible-decompose-hashtable (property-list->hashtable 'mappings compatible-decompose-list))
@@ -87,7 +87,7 @@
 
 ;; Range sets searched by bisection: a vector of inclusive bounds
 ;; lo0 hi0 lo1 hi1 ... in increasing order.
-(define (range-vector-member? v n)
+(define (unicode/range-vector-member? v n)
   (let loop ((lo 0) (hi (quotient (vector-length v) 2)))
     ;; Invariant: every range before index lo ends below n; every range
     ;; from index hi on starts above n.
@@ -97,40 +97,40 @@
                  ((> n (vector-ref v (+ (* 2 mid) 1))) (loop (+ mid 1) hi))
                  (else #t))))))
 
-(define numeric-vector (list->vector numeric-property-list))
-(define case-ignorable-vector (list->vector case-ignorable-property-list))
-(define word-constituent-vector (list->vector word-constituent-list))
-(define word-joiner-vector (list->vector word-joiner-list))
+(define unicode/numeric-vector (list->vector unicode/numeric-property-list))
+(define unicode/case-ignorable-vector (list->vector unicode/case-ignorable-property-list))
+(define unicode/word-constituent-vector (list->vector unicode/word-constituent-list))
+(define unicode/word-joiner-vector (list->vector unicode/word-joiner-list))
 
 ;; The start of every general-category run, for bisection; the run's
 ;; category is in general-category-hashtable.
-(define general-category-starts
+(define unicode/general-category-starts
   (let loop ((l general-category-alist) (acc '()))
     (if (null? l)
         (list->vector (reverse acc))
         (loop (cddr l) (cons (car l) acc)))))
 
-(define (general-category-of n)
-  (let loop ((lo 0) (hi (vector-length general-category-starts)))
+(define (unicode/general-category-of n)
+  (let loop ((lo 0) (hi (vector-length unicode/general-category-starts)))
     ;; Invariant: starts[lo] <= n < starts[hi] (hi past the end counts as
     ;; infinity); the first start is 0.
     (if (= (+ lo 1) hi)
-        (hashtable-ref general-category-hashtable (vector-ref general-category-starts lo) 'Cn)
+        (hashtable-ref general-category-hashtable (vector-ref unicode/general-category-starts lo) 'Cn)
         (let ((mid (quotient (+ lo hi) 2)))
-          (if (< n (vector-ref general-category-starts mid))
+          (if (< n (vector-ref unicode/general-category-starts mid))
               (loop lo mid)
               (loop mid hi))))))
 
 ;; Latin-1 is most text: its categories are looked up once, here.
-(define latin-1-categories
+(define unicode/latin-1-categories
   (let ((v (make-vector 256 'Cn)))
     (let fill ((i 0))
       (if (= i 256)
           v
-          (begin (vector-set! v i (general-category-of i)) (fill (+ i 1)))))))
+          (begin (vector-set! v i (unicode/general-category-of i)) (fill (+ i 1)))))))
 
-(define (code-point-category n)
-  (if (< n 256) (vector-ref latin-1-categories n) (general-category-of n)))
+(define (unicode/code-point-category n)
+  (if (< n 256) (vector-ref unicode/latin-1-categories n) (unicode/general-category-of n)))
 
 ;;; ------------------------------------------------------------------------
 ;;; Character properties
@@ -140,14 +140,14 @@
 (define (other-uppercase-property? c) (hashtable-ref other-uppercase-hashtable (char->integer c) #f))
 (define (other-lowercase-property? c) (hashtable-ref other-lowercase-hashtable (char->integer c) #f))
 
-(define (char-general-category c) (code-point-category (char->integer c)))
+(define (char-general-category c) (unicode/code-point-category (char->integer c)))
 
 (define (char-whitespace? c) (whitespace-proprety? c))
 
 (define (char-alphabetic? c)
   (if (or (memq (char-general-category c) '(Lu Ll Lt Lm Lo Nl)) (other-alphabetic-property? c)) #t #f))
 
-(define (char-numeric? c) (range-vector-member? numeric-vector (char->integer c)))
+(define (char-numeric? c) (unicode/range-vector-member? unicode/numeric-vector (char->integer c)))
 
 (define (char-upper-case? c)
   (or (eq? (char-general-category c) 'Lu) (other-uppercase-property? c)))
@@ -157,97 +157,97 @@
 
 (define (char-title-case? c) (eq? (char-general-category c) 'Lt))
 
-(define (cased-code-point? n)
-  (let ((cat (code-point-category n)))
+(define (unicode/cased-code-point? n)
+  (let ((cat (unicode/code-point-category n)))
     (or (eq? cat 'Lu) (eq? cat 'Ll) (eq? cat 'Lt)
         (hashtable-ref other-uppercase-hashtable n #f)
         (hashtable-ref other-lowercase-hashtable n #f))))
 
-(define (case-ignorable-code-point? n) (range-vector-member? case-ignorable-vector n))
+(define (unicode/case-ignorable-code-point? n) (unicode/range-vector-member? unicode/case-ignorable-vector n))
 
 ;;; ------------------------------------------------------------------------
 ;;; Simple (one character to one character) case mapping
 
-(define (map-char table c)
+(define (unicode/map-char table c)
   (let ((m (hashtable-ref table (char->integer c) #f)))
     (if m (integer->char m) c)))
 
-(define (char-upcase c) (map-char upcase-hashtable c))
-(define (char-downcase c) (map-char downcase-hashtable c))
-(define (char-titlecase c) (map-char titlecase-hashtable c))
-(define (char-foldcase c) (map-char foldcase-hashtable c))
+(define (char-upcase c) (unicode/map-char upcase-hashtable c))
+(define (char-downcase c) (unicode/map-char downcase-hashtable c))
+(define (char-titlecase c) (unicode/map-char titlecase-hashtable c))
+(define (char-foldcase c) (unicode/map-char foldcase-hashtable c))
 
-(define (char-ci-chain ok? chars)
+(define (unicode/char-ci-chain ok? chars)
   (let loop ((cs chars))
     (or (null? (cdr cs))
         (and (ok? (char->integer (char-foldcase (car cs))) (char->integer (char-foldcase (cadr cs))))
              (loop (cdr cs))))))
 
-(define (char-ci=? a b . rest) (char-ci-chain = (cons a (cons b rest))))
-(define (char-ci<? a b . rest) (char-ci-chain < (cons a (cons b rest))))
-(define (char-ci>? a b . rest) (char-ci-chain > (cons a (cons b rest))))
-(define (char-ci<=? a b . rest) (char-ci-chain <= (cons a (cons b rest))))
-(define (char-ci>=? a b . rest) (char-ci-chain >= (cons a (cons b rest))))
+(define (char-ci=? a b . rest) (unicode/char-ci-chain = (cons a (cons b rest))))
+(define (char-ci<? a b . rest) (unicode/char-ci-chain < (cons a (cons b rest))))
+(define (char-ci>? a b . rest) (unicode/char-ci-chain > (cons a (cons b rest))))
+(define (char-ci<=? a b . rest) (unicode/char-ci-chain <= (cons a (cons b rest))))
+(define (char-ci>=? a b . rest) (unicode/char-ci-chain >= (cons a (cons b rest))))
 
 ;;; ------------------------------------------------------------------------
 ;;; Full case mapping of strings
 
 ;; Each of these maps a code point to the list of code points it becomes.
-(define (full-mapping special simple n)
+(define (unicode/full-mapping special simple n)
   (or (hashtable-ref special n #f)
       (list (hashtable-ref simple n n))))
 
-(define (special-uppercase n) (full-mapping special-uppercase-hashtable upcase-hashtable n))
-(define (special-lowercase n) (full-mapping special-lowercase-hashtable downcase-hashtable n))
-(define (special-titlecase n) (full-mapping special-titlecase-hashtable titlecase-hashtable n))
-(define (foldcase n) (full-mapping special-foldcase-hashtable foldcase-hashtable n))
+(define (special-uppercase n) (unicode/full-mapping special-uppercase-hashtable upcase-hashtable n))
+(define (special-lowercase n) (unicode/full-mapping special-lowercase-hashtable downcase-hashtable n))
+(define (unicode/special-titlecase n) (unicode/full-mapping unicode/special-titlecase-hashtable titlecase-hashtable n))
+(define (foldcase n) (unicode/full-mapping unicode/special-foldcase-hashtable foldcase-hashtable n))
 
 ;; Builds a string from the code-point lists that (f string index) returns
 ;; for each index.
-(define (string-map-code-points f s)
+(define (unicode/string-map-code-points f s)
   (let ((n (string-length s)))
     (let loop ((i 0) (acc '()))
       (if (= i n)
-          (code-points->string (reverse acc))
-          (loop (+ i 1) (append-reverse (f s i) acc))))))
+          (unicode/code-points->string (reverse acc))
+          (loop (+ i 1) (unicode/append-reverse (f s i) acc))))))
 
-(define (append-reverse l acc)
-  (if (null? l) acc (append-reverse (cdr l) (cons (car l) acc))))
+(define (unicode/append-reverse l acc)
+  (if (null? l) acc (unicode/append-reverse (cdr l) (cons (car l) acc))))
 
-(define (code-points->string l)
+(define (unicode/code-points->string l)
   (let ((s (make-string (length l))))
     (let loop ((l l) (i 0))
       (if (null? l)
           s
           (begin (string-set! s i (integer->char (car l))) (loop (cdr l) (+ i 1)))))))
 
-(define (code-point-at s i) (char->integer (string-ref s i)))
+(define (unicode/code-point-at s i) (char->integer (string-ref s i)))
 
 ;; A capital sigma is final when a cased letter precedes it and none
 ;; follows it, case-ignorable characters in between being skipped.
-(define (final-sigma? s i)
+(define (unicode/final-sigma? s i)
   (define (cased-from? i step)
     (let loop ((j (+ i step)))
       (and (>= j 0) (< j (string-length s))
-           (let ((n (code-point-at s j)))
-             (cond ((case-ignorable-code-point? n) (loop (+ j step)))
-                   ((cased-code-point? n) #t)
+           (let ((n (unicode/code-point-at s j)))
+             (cond ((unicode/case-ignorable-code-point? n) (loop (+ j step)))
+                   ((unicode/cased-code-point? n) #t)
                    (else #f))))))
   (and (cased-from? i -1) (not (cased-from? i 1))))
 
-(define (lowercase-at s i)
-  (let ((n (code-point-at s i)))
+(define (unicode/lowercase-at s i)
+  (let ((n (unicode/code-point-at s i)))
     (if (= n #x3A3)
-        (list (if (final-sigma? s i) #x3C2 #x3C3))
+        (list (if (unicode/final-sigma? s i) #x3C2 #x3C3))
         (special-lowercase n))))
 
 (define (string-upcase s)
-  (string-map-code-points (lambda (s i) (special-uppercase (code-point-at s i))) s))
+  (unicode/string-map-code-points (lambda (s i) (special-uppercase (unicode/code-point-at s i))) s))
 
-(define (string-downcase s) (string-map-code-points lowercase-at s))
+(define (string-downcase s) (unicode/string-map-code-points unicode/lowercase-at s))
 
 (define (string-foldcase s)
-  (string-map-code-points (lambda (s i) (foldcase (code-point-at s i))) s))
+  (unicode/string-map-code-points (lambda (s i) (foldcase (unicode/code-point-at s i))) s))
 
 ;; Words are runs of word characters (letters, digits, marks, connectors),
 ;; a joiner such as an apostrophe or a full stop between two of them
@@ -256,94 +256,94 @@
 (define (string-titlecase s)
   (let ((n (string-length s)))
     (define (word-char? i)
-      (and (< i n) (range-vector-member? word-constituent-vector (code-point-at s i))))
+      (and (< i n) (unicode/range-vector-member? unicode/word-constituent-vector (unicode/code-point-at s i))))
     (define (joiner? i)
       (and (> i 0) (word-char? (- i 1)) (word-char? (+ i 1))
-           (range-vector-member? word-joiner-vector (code-point-at s i))))
+           (unicode/range-vector-member? unicode/word-joiner-vector (unicode/code-point-at s i))))
     (let loop ((i 0) (in-word #f) (seen-cased #f) (acc '()))
       (if (= i n)
-          (code-points->string (reverse acc))
-          (let* ((c (code-point-at s i))
-                 (in (or (word-char? i) (joiner? i) (cased-code-point? c)))
+          (unicode/code-points->string (reverse acc))
+          (let* ((c (unicode/code-point-at s i))
+                 (in (or (word-char? i) (joiner? i) (unicode/cased-code-point? c)))
                  (seen (and in in-word seen-cased)))
-            (cond ((not (cased-code-point? c))
+            (cond ((not (unicode/cased-code-point? c))
                    (loop (+ i 1) in seen (cons c acc)))
                   (seen
-                   (loop (+ i 1) in #t (append-reverse (lowercase-at s i) acc)))
+                   (loop (+ i 1) in #t (unicode/append-reverse (unicode/lowercase-at s i) acc)))
                   (else
-                   (loop (+ i 1) in #t (append-reverse (special-titlecase c) acc)))))))))
+                   (loop (+ i 1) in #t (unicode/append-reverse (unicode/special-titlecase c) acc)))))))))
 
-(define (string-ci-compare a b) (string-compare (string-foldcase a) (string-foldcase b)))
+(define (unicode/string-ci-compare a b) (string-compare (string-foldcase a) (string-foldcase b)))
 
-(define (string-ci-chain ok? strings)
+(define (unicode/string-ci-chain ok? strings)
   (let loop ((s strings))
     (or (null? (cdr s))
-        (and (ok? (string-ci-compare (car s) (cadr s))) (loop (cdr s))))))
+        (and (ok? (unicode/string-ci-compare (car s) (cadr s))) (loop (cdr s))))))
 
-(define (string-ci=? a b . rest) (string-ci-chain (lambda (c) (= c 0)) (cons a (cons b rest))))
-(define (string-ci<? a b . rest) (string-ci-chain (lambda (c) (< c 0)) (cons a (cons b rest))))
-(define (string-ci>? a b . rest) (string-ci-chain (lambda (c) (> c 0)) (cons a (cons b rest))))
-(define (string-ci<=? a b . rest) (string-ci-chain (lambda (c) (<= c 0)) (cons a (cons b rest))))
-(define (string-ci>=? a b . rest) (string-ci-chain (lambda (c) (>= c 0)) (cons a (cons b rest))))
+(define (string-ci=? a b . rest) (unicode/string-ci-chain (lambda (c) (= c 0)) (cons a (cons b rest))))
+(define (string-ci<? a b . rest) (unicode/string-ci-chain (lambda (c) (< c 0)) (cons a (cons b rest))))
+(define (string-ci>? a b . rest) (unicode/string-ci-chain (lambda (c) (> c 0)) (cons a (cons b rest))))
+(define (string-ci<=? a b . rest) (unicode/string-ci-chain (lambda (c) (<= c 0)) (cons a (cons b rest))))
+(define (string-ci>=? a b . rest) (unicode/string-ci-chain (lambda (c) (>= c 0)) (cons a (cons b rest))))
 
 ;;; ------------------------------------------------------------------------
 ;;; Normalisation
 
-(define hangul-s-base #xAC00)
-(define hangul-l-base #x1100)
-(define hangul-v-base #x1161)
-(define hangul-t-base #x11A7)
-(define hangul-l-count 19)
-(define hangul-v-count 21)
-(define hangul-t-count 28)
-(define hangul-n-count (* hangul-v-count hangul-t-count))
-(define hangul-s-count (* hangul-l-count hangul-n-count))
+(define unicode/hangul-s-base #xAC00)
+(define unicode/hangul-l-base #x1100)
+(define unicode/hangul-v-base #x1161)
+(define unicode/hangul-t-base #x11A7)
+(define unicode/hangul-l-count 19)
+(define unicode/hangul-v-count 21)
+(define unicode/hangul-t-count 28)
+(define unicode/hangul-n-count (* unicode/hangul-v-count unicode/hangul-t-count))
+(define unicode/hangul-s-count (* unicode/hangul-l-count unicode/hangul-n-count))
 
-(define (hangul-syllable? n) (and (>= n hangul-s-base) (< n (+ hangul-s-base hangul-s-count))))
+(define (unicode/hangul-syllable? n) (and (>= n unicode/hangul-s-base) (< n (+ unicode/hangul-s-base unicode/hangul-s-count))))
 
-(define (hangul-decompose n)
-  (let* ((index (- n hangul-s-base))
-         (l (+ hangul-l-base (quotient index hangul-n-count)))
-         (v (+ hangul-v-base (quotient (remainder index hangul-n-count) hangul-t-count)))
-         (t (+ hangul-t-base (remainder index hangul-t-count))))
-    (if (= t hangul-t-base) (list l v) (list l v t))))
+(define (unicode/hangul-decompose n)
+  (let* ((index (- n unicode/hangul-s-base))
+         (l (+ unicode/hangul-l-base (quotient index unicode/hangul-n-count)))
+         (v (+ unicode/hangul-v-base (quotient (remainder index unicode/hangul-n-count) unicode/hangul-t-count)))
+         (t (+ unicode/hangul-t-base (remainder index unicode/hangul-t-count))))
+    (if (= t unicode/hangul-t-base) (list l v) (list l v t))))
 
 (define (char-combination-class n) (hashtable-ref combination-class-hashtable n 0))
 
 ;; The full decomposition of one code point, as a list of code points;
 ;; compatible also follows the compatibility mappings.
-(define (decompose-code-point n compatible?)
-  (if (hangul-syllable? n)
-      (hangul-decompose n)
+(define (unicode/decompose-code-point n compatible?)
+  (if (unicode/hangul-syllable? n)
+      (unicode/hangul-decompose n)
       (let ((d (or (hashtable-ref canonical-decompose-hashtable n #f)
                    (and compatible? (hashtable-ref compatible-decompose-hashtable n #f)))))
         (if d
             (let loop ((d d) (acc '()))
               (if (null? d)
                   (reverse acc)
-                  (loop (cdr d) (append-reverse (decompose-code-point (car d) compatible?) acc))))
+                  (loop (cdr d) (unicode/append-reverse (unicode/decompose-code-point (car d) compatible?) acc))))
             (list n)))))
 
-(define (canonical-decompose-char c) (map-code-points->chars (decompose-code-point (char->integer c) #f)))
-(define (compatible-decompose-char c) (map-code-points->chars (decompose-code-point (char->integer c) #t)))
+(define (canonical-decompose-char c) (unicode/map-code-points->chars (unicode/decompose-code-point (char->integer c) #f)))
+(define (compatible-decompose-char c) (unicode/map-code-points->chars (unicode/decompose-code-point (char->integer c) #t)))
 
-(define (map-code-points->chars l)
-  (if (null? l) '() (cons (integer->char (car l)) (map-code-points->chars (cdr l)))))
+(define (unicode/map-code-points->chars l)
+  (if (null? l) '() (cons (integer->char (car l)) (unicode/map-code-points->chars (cdr l)))))
 
 ;; The decomposed code points of a string, in a vector, not yet reordered.
-(define (decompose-string s compatible?)
+(define (unicode/decompose-string s compatible?)
   (let ((n (string-length s)))
     (let loop ((i 0) (acc '()))
       (if (= i n)
           (list->vector (reverse acc))
-          (loop (+ i 1) (append-reverse (decompose-code-point (code-point-at s i) compatible?) acc))))))
+          (loop (+ i 1) (unicode/append-reverse (unicode/decompose-code-point (unicode/code-point-at s i) compatible?) acc))))))
 
-(define (canonical-decompose s) (decompose-string s #f))
-(define (compatible-decompose s) (decompose-string s #t))
+(define (canonical-decompose s) (unicode/decompose-string s #f))
+(define (compatible-decompose s) (unicode/decompose-string s #t))
 
 ;; Stable insertion sort of v[start..end) by less?; runs of combining marks
 ;; are short, so the quadratic worst case does not matter.
-(define (vector-stable-sort-range! v start end less?)
+(define (unicode/vector-stable-sort-range! v start end less?)
   (let outer ((i (+ start 1)))
     (when (< i end)
       (let ((x (vector-ref v i)))
@@ -355,7 +355,7 @@
 
 (define (string-stable-sort! s less?)
   (let ((v (list->vector (string->list s))))
-    (vector-stable-sort-range! v 0 (vector-length v) less?)
+    (unicode/vector-stable-sort-range! v 0 (vector-length v) less?)
     (let copy ((i 0))
       (if (= i (vector-length v))
           s
@@ -373,24 +373,24 @@
             (let find-end ((j (+ i 1)))
               (if (and (< j n) (not (= (char-combination-class (vector-ref v j)) 0)))
                   (find-end (+ j 1))
-                  (begin (vector-stable-sort-range! v i j by-class) (loop j)))))))
+                  (begin (unicode/vector-stable-sort-range! v i j by-class) (loop j)))))))
     v))
 
 ;; The primary composite of two code points, or #f.
 (define (compose a b)
-  (cond ((and (>= a hangul-l-base) (< a (+ hangul-l-base hangul-l-count))
-              (>= b hangul-v-base) (< b (+ hangul-v-base hangul-v-count)))
-         (+ hangul-s-base (* (+ (* (- a hangul-l-base) hangul-v-count) (- b hangul-v-base)) hangul-t-count)))
-        ((and (hangul-syllable? a) (= (remainder (- a hangul-s-base) hangul-t-count) 0)
-              (> b hangul-t-base) (< b (+ hangul-t-base hangul-t-count)))
-         (+ a (- b hangul-t-base)))
+  (cond ((and (>= a unicode/hangul-l-base) (< a (+ unicode/hangul-l-base unicode/hangul-l-count))
+              (>= b unicode/hangul-v-base) (< b (+ unicode/hangul-v-base unicode/hangul-v-count)))
+         (+ unicode/hangul-s-base (* (+ (* (- a unicode/hangul-l-base) unicode/hangul-v-count) (- b unicode/hangul-v-base)) unicode/hangul-t-count)))
+        ((and (unicode/hangul-syllable? a) (= (remainder (- a unicode/hangul-s-base) unicode/hangul-t-count) 0)
+              (> b unicode/hangul-t-base) (< b (+ unicode/hangul-t-base unicode/hangul-t-count)))
+         (+ a (- b unicode/hangul-t-base)))
         (else
          (let ((entry (assv b (hashtable-ref compose-hashable a '()))))
            (and entry (cdr entry))))))
 
 ;; Canonical composition of a reordered vector of code points; returns
 ;; the number of code points kept at the front of v.
-(define (compose-vector! v)
+(define (unicode/compose-vector! v)
   (let ((n (vector-length v)))
     (if (= n 0)
         0
@@ -417,18 +417,18 @@
                        (vector-set! v out c)
                        (loop (+ i 1) (+ out 1) starter class)))))))))
 
-(define (code-point-vector->string v n)
+(define (unicode/code-point-vector->string v n)
   (let ((s (make-string n)))
     (let copy ((i 0))
       (if (= i n)
           s
           (begin (string-set! s i (integer->char (vector-ref v i))) (copy (+ i 1)))))))
 
-(define (normalize s compatible? composed?)
-  (let ((v (canonical-sort (decompose-string s compatible?))))
-    (code-point-vector->string v (if composed? (compose-vector! v) (vector-length v)))))
+(define (unicode/normalize s compatible? composed?)
+  (let ((v (canonical-sort (unicode/decompose-string s compatible?))))
+    (unicode/code-point-vector->string v (if composed? (unicode/compose-vector! v) (vector-length v)))))
 
-(define (string-normalize-nfd s) (normalize s #f #f))
-(define (string-normalize-nfkd s) (normalize s #t #f))
-(define (string-normalize-nfc s) (normalize s #f #t))
-(define (string-normalize-nfkc s) (normalize s #t #t))
+(define (string-normalize-nfd s) (unicode/normalize s #f #f))
+(define (string-normalize-nfkd s) (unicode/normalize s #t #f))
+(define (string-normalize-nfc s) (unicode/normalize s #f #t))
+(define (string-normalize-nfkc s) (unicode/normalize s #t #t))
