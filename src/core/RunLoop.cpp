@@ -123,18 +123,20 @@ __attribute__((noinline)) Object mulSlow(Object x, Object y)
 }
 
 // READ and READ_CHAR: arms the port-error site around the port call. The
-// port is kept in pendingIoError rather than in a local, which a long jump
-// may clobber.
+// port is kept in a static rather than in a local, which a long jump may
+// clobber (and pendingIoError is rewritten by the error itself).
+Object portBeingRead = FalseValue;
+
 __attribute__((noinline)) Object readArmed(VM* vm, bool oneChar)
 {
     const char* who = oneChar ? "read-char" : "read";
     KELP_IO_ERROR_SITE(site) {
-        return raisePendingIoError(vm, pendingIoError.port, who);
+        return raisePendingIoError(vm, portBeingRead, who);
     }
-    if (oneChar) return vmReadChar(pendingIoError.port);
+    if (oneChar) return vmReadChar(portBeingRead);
     bool syntaxError = false;
     Object errorText = FalseValue;
-    Object datum = vmReadDatum(pendingIoError.port, &syntaxError, &errorText);
+    Object datum = vmReadDatum(portBeingRead, &syntaxError, &errorText);
     site.disarm();
     if (syntaxError) return raiseLexicalViolation(vm, vmMakeString("read"), errorText, EmptyList);
     return datum;
@@ -147,8 +149,11 @@ __attribute__((noinline)) Object readThroughPort(VM* vm, Object portArgument, bo
         return raiseAssertionViolation(vm, oneChar ? "read-char" : "read", "textual input port required",
                                        list1(portArgument));
     }
-    pendingIoError.port = port;
-    return readArmed(vm, oneChar);
+    const Object outer = portBeingRead;  // a custom port may read in turn
+    portBeingRead = port;
+    Object result = readArmed(vm, oneChar);
+    portBeingRead = outer;
+    return result;
 }
 
 __attribute__((noinline)) void reportBadReturn(Object cl)

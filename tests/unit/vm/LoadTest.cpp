@@ -13,7 +13,10 @@
 #include "core/SymbolTable.h"
 #include "core/VM.h"
 #include "core/VMNeighbours.h"
+#include "io/Codec.h"
+#include "io/MemoryPorts.h"
 #include "io/PortMakers.h"
+#include "io/Transcoder.h"
 #include "vm/Assembler.h"
 #include "vm/TextMatcher.h"
 
@@ -89,6 +92,25 @@ TEST(Load, ReadInstructionsOnAStringPort)
     ASSERT_EQ(recording.conditions.size(), 1u);
     EXPECT_EQ(recording.conditions[0].type, "&lexical &i/o-read");
     EXPECT_EQ(recording.conditions[0].who, "read");
+}
+
+TEST(Load, DecodingErrorOfReadCharRaisesOnce)
+{
+    VM* vm = newVM();
+    static const uint8_t bytes[] = {0xff, 'a'};
+    Object port = makeTranscodedTextualInputPort(new ByteArrayBinaryInputPort(bytes, 2),
+                                                 new Transcoder(new UTF8Codec, 10, 1));
+    test::Code readChar = test::assemble("CONSTANT $port\nREAD_CHAR\nHALT", {{"port", port}});
+    {
+        ConditionRecording recording;
+        vm->runCode(readChar.data(), static_cast<int>(readChar.size()));
+        ASSERT_EQ(recording.conditions.size(), 1u);
+        EXPECT_EQ(recording.conditions[0].type, "&i/o-decoding");
+        EXPECT_EQ(recording.conditions[0].who, "read-char");
+        EXPECT_EQ(recording.conditions[0].typeField, port);
+    }
+    EXPECT_EQ(currentIoErrorSite(), nullptr);
+    EXPECT_EQ(vm->runCode(readChar.data(), static_cast<int>(readChar.size())), Object::makeChar('a'));
 }
 
 TEST(Exit, StatusOfTheArgument)
