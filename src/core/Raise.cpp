@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "builtins/data/Condition.h"
 #include "core/HeapObjects.h"
 #include "core/SymbolTable.h"
 #include "core/VM.h"
@@ -122,7 +123,11 @@ void record(const Parts& c)
 // before that the raisers use the text form).
 Object constructorOf(VM* vm, const char* rcdName)
 {
-    Object rcd = vm->globalValueOrFalse(internLiteral(rcdName));
+    // The system's own descriptor, kept when the standard types were made,
+    // so that a program rebinding "&message-rcd" cannot change what native
+    // errors build; the global only while none is kept.
+    Object rcd = conditionRcd(vm, rcdName);
+    if (rcd == FalseValue) rcd = vm->globalValueOrFalse(internLiteral(rcdName));
     if (rcd == FalseValue) return FalseValue;
     return vmRcdConstructor(vm, rcd);
 }

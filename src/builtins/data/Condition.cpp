@@ -22,12 +22,17 @@ namespace {
 Object conditionRoot = FalseValue;
 VM* conditionRootVM = nullptr;
 
-// "&type-rcd" symbol -> the first rcd made for that condition type.
+// "&type-rcd" symbol -> the first rcd made for that condition type in
+// keptRcdsVM (one VM per process; tests make several).
 Object keptRcds;
+VM* keptRcdsVM = nullptr;
 
-HashTable* keptRcdTable()
+HashTable* keptRcdTable(VM* vm)
 {
-    if (keptRcds == Object()) keptRcds = makeEqHashTable();
+    if (keptRcds == Object() || keptRcdsVM != vm) {
+        keptRcds = makeEqHashTable();
+        keptRcdsVM = vm;
+    }
     return keptRcds.toEqHashTable();
 }
 
@@ -131,18 +136,19 @@ bool isConditionRtd(VM* vm, Object rtd)
     return rtd.isRecordTypeDescriptor() && rtd.toRecordTypeDescriptor()->isA(conditionRoot.toRecordTypeDescriptor());
 }
 
-Object conditionRcd(const char* rcdGlobalName)
+Object conditionRcd(VM* vm, const char* rcdGlobalName)
 {
-    if (keptRcds == Object()) return FalseValue;
-    return keptRcdTable()->ref(internLiteral(rcdGlobalName), FalseValue);
+    if (keptRcds == Object() || keptRcdsVM != vm) return FalseValue;
+    return keptRcdTable(vm)->ref(internLiteral(rcdGlobalName), FalseValue);
 }
 
-void keepConditionRcd(Object typeName, Object rcd)
+void keepConditionRcd(VM* vm, Object typeName, Object rcd)
 {
     CodePointString name(typeName.toSymbol()->name());
     name.append(CodePointString(widenLiteral("-rcd")));
     const Object key = internSymbol(name);
-    if (!keptRcdTable()->contains(key)) keptRcdTable()->set(key, rcd);
+    HashTable* table = keptRcdTable(vm);
+    if (!table->contains(key)) table->set(key, rcd);
 }
 
 // --- Builtins -------------------------------------------------------------------

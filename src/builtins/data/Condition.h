@@ -42,10 +42,10 @@ bool isConditionRtd(VM* vm, Object rtd);
 
 // The constructor descriptor kept for a condition type name ("&who-rcd"
 // style global name), or FalseValue when none has been made yet.
-Object conditionRcd(const char* rcdGlobalName);
+Object conditionRcd(VM* vm, const char* rcdGlobalName);
 // Remembers the rcd of the condition type named typeName under
 // "<typeName>-rcd", unless one is kept already.
-void keepConditionRcd(Object typeName, Object rcd);
+void keepConditionRcd(VM* vm, Object typeName, Object rcd);
 
 }  // namespace scheme
 

@@ -173,7 +173,7 @@ Object makeRecordConstructorDescriptorEx(VM* vm, int argc, Object* argv)
     if (isConditionRtd(vm, rtd)) {
         const Object name = rtd.toRecordTypeDescriptor()->name();
         defineRecordGlobal(vm, name, "-rcd", rcd);
-        keepConditionRcd(name, rcd);
+        keepConditionRcd(vm, name, rcd);
     }
     return rcd;
 }

@@ -228,12 +228,12 @@ TEST_F(ConditionTest, TypesBindTheirGlobals)
     EXPECT_EQ(vm->globalValueOrFalse(sym("&message-rtd")), message);
     Object rcd = call(makeRecordConstructorDescriptorEx, {message, FalseValue, FalseValue});
     EXPECT_EQ(vm->globalValueOrFalse(sym("&message-rcd")), rcd);
-    EXPECT_EQ(conditionRcd("&message-rcd"), rcd);
+    EXPECT_EQ(conditionRcd(vm, "&message-rcd"), rcd);
     // A later type of the same name rebinds the global but not the kept one.
     Object mine = type("&message", condition, {"text"});
     Object mineRcd = call(makeRecordConstructorDescriptorEx, {mine, FalseValue, FalseValue});
     EXPECT_EQ(vm->globalValueOrFalse(sym("&message-rcd")), mineRcd);
-    EXPECT_EQ(conditionRcd("&message-rcd"), rcd);
+    EXPECT_EQ(conditionRcd(vm, "&message-rcd"), rcd);
     // Plain records are not conditions.
     Object plain = type("plain", FalseValue, {});
     EXPECT_EQ(vm->globalValueOrFalse(sym("plain-rtd$")), plain);
