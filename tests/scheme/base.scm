@@ -1,0 +1,18 @@
+;; Base library and compiler behaviour in the R5RS-like mode.
+(define (show . xs) (for-each display xs) (newline))
+
+(define (fib n) (if (< n 2) n (+ (fib (- n 1)) (fib (- n 2)))))
+(show (fib 20))
+(show (map (lambda (x) (* x x)) '(1 2 3)) " " (map + '(1 2) '(10 20)))
+(show (fold-left cons '() '(1 2 3)) " " (fold-right cons '() '(1 2 3)))
+(show (filter odd? '(1 2 3 4 5)) " " (remove 3 '(1 3 2 3)))
+(show (list-sort < '(5 3 1 4 2)) " " (vector-sort < #(3 1 2)))
+(show (assoc 2 '((1 . a) (2 . b))) " " (assv 2 '((1 . a) (2 . b))))
+(show (for-all even? '(2 4)) " " (exists odd? '(2 4)))
+(show (string-append "a" "b") " " (substring "hello" 1 3) " " (string<? "abc" "abd"))
+(show (string-upcase "hello") " " (string-downcase "HELLO") " " (char-upcase #\a))
+(show (list->string (list #\a #\b)) " " (string->list "xy"))
+(show (cons* 1 2 '(3)) " " (take '(1 2 3) 2))
+(receive (q r) (exact-integer-sqrt 17) (show q " " r))
+(show (gcd 12 18) " " (lcm 4 6))
+(show (bitwise-bit-field 255 2 5) " " (bitwise-copy-bit 0 3 1))
