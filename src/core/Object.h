@@ -207,6 +207,12 @@ struct HeapCell {
     void* payload;
 };
 
+static_assert(sizeof(Pair) == 3 * sizeof(word) && sizeof(HeapCell) == 2 * sizeof(word));
+static_assert(headerOf(HeapKind::Vector) == 3 && headerOf(HeapKind::String) == 7 && headerOf(HeapKind::Subr) == 31 &&
+              headerOf(HeapKind::GenericHashTable) == 87 && headerOf(HeapKind::RationalNumber) == 119 &&
+              headerOf(HeapKind::GlobalCell) == 135 && headerOf(HeapKind::Socket) == 147,
+              "header values are shared with the boot images and the printer");
+
 inline Object Object::car() const { return toPair()->car; }
 inline Object Object::cdr() const { return toPair()->cdr; }
 
