@@ -5,7 +5,6 @@
 // an error escaping from the code it runs prints the exception and ends the
 // process with status -1. bootFromImages arms its site before it reads the
 // first image: nothing runs without a live target.
-#include <cstring>
 
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
@@ -14,6 +13,7 @@
 #include "core/SymbolTable.h"
 #include "core/VM.h"
 #include "io/Port.h"
+#include "io/FilePortMakers.h"
 #include "io/PortMakers.h"
 #include "platform/File.h"
 #include "platform/OsServices.h"
@@ -54,31 +54,14 @@ Object readImage(VM* vm, int index)
     return code;
 }
 
-// The whole file in collector memory; null when it cannot be read.
-uint8_t* readWholeFile(const char* path, int64_t* length)
+// The file port opens whatever it is given; a file that cannot be opened
+// must be an error of the loader, not an empty load.
+bool isReadableFile(const char* path)
 {
     File file;
-    if (!file.open(path, OpenRead)) return nullptr;
-    int64_t capacity = 8192, used = 0;
-    auto* data = static_cast<uint8_t*>(allocateAtomic(capacity));
-    for (;;) {
-        if (used == capacity) {
-            auto* grown = static_cast<uint8_t*>(allocateAtomic(capacity * 2));
-            std::memcpy(grown, data, used);
-            data = grown;
-            capacity *= 2;
-        }
-        const int64_t n = file.read(data + used, capacity - used);
-        if (n < 0) {
-            file.close();
-            return nullptr;
-        }
-        if (n == 0) break;
-        used += n;
-    }
+    if (!file.open(path, OpenRead)) return false;
     file.close();
-    *length = used;
-    return data;
+    return true;
 }
 
 // One datum under a port-error site. The results go through the VM-free
@@ -116,10 +99,9 @@ bool VM::loadFile(Object fileNameString)
 {
     RegisterSnapshot saved(this);
     char* path = osTextFrom(fileNameString.toString()->data());
-    int64_t length = 0;
-    uint8_t* bytes = path ? readWholeFile(path, &length) : nullptr;
-    if (!bytes) return false;
-    Object portObject = makeUtf8InputPortFromBytes(bytes, length);
+    if (!path || !isReadableFile(path)) return false;
+    // A file port, so the reader's source locations name the file.
+    Object portObject = makeUtf8FileInputPortFromCString(path);
     TextualInputPort* port = portObject.toTextualInputPort();
     for (;;) {
         Object datum = EofObject;

@@ -81,7 +81,9 @@ Object VM::stackTraceText()
             out += "      ... (more stack dump truncated)\n";
             break;
         }
-        if (!f || f <= stackBase + 1 || f > sp) break;
+        // f may lie above sp: a tail call of a builtin leaves fp at the frame
+        // it replaced, whose words are still in place.
+        if (!f || f <= stackBase + 1 || f > stackEnd) break;
         const Object q = f[-2];
         const Object g = f[-1];
         if (q.isPointer() && isOnStack(reinterpret_cast<const Object*>(q.raw()))) break;
