@@ -1,0 +1,26 @@
+;; Exact integers beyond the fixnum range: factorials, big products and
+;; quotients, digit sums through number->string.
+(define (fact n)
+  (let loop ((i 1) (acc 1))
+    (if (> i n) acc (loop (+ i 1) (* acc i)))))
+(define (digit-sum n)
+  (let ((s (number->string n)))
+    (let loop ((i 0) (acc 0))
+      (if (= i (string-length s))
+          acc
+          (loop (+ i 1) (+ acc (- (char->integer (string-ref s i)) 48)))))))
+(define (fib-big n)
+  (let loop ((i 0) (a 0) (b 1))
+    (if (= i n) a (loop (+ i 1) b (+ a b)))))
+(define (run k)
+  (let loop ((j 0) (acc 0))
+    (if (= j k)
+        acc
+        (let* ((f (fact (+ 600 j)))
+               (q (quotient f (fact (+ 300 j))))
+               (r (remainder f (+ (fib-big 200) j))))
+          (loop (+ j 1) (+ acc (digit-sum q) (modulo r 1000)))))))
+(display (run 300))
+(newline)
+(display (digit-sum (fact 6000)))
+(newline)

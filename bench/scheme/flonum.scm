@@ -1,0 +1,16 @@
+;; Flonum arithmetic in a loop: a midpoint-rule integral of 4/(1+x^2) and a
+;; harmonic sum. Printed rounded so that printers need not agree on digits.
+(define (integrate n)
+  (let ((h (/ 1.0 n)))
+    (let loop ((i 0) (sum 0.0))
+      (if (= i n)
+          (* sum h)
+          (let ((x (* h (+ i 0.5))))
+            (loop (+ i 1) (+ sum (/ 4.0 (+ 1.0 (* x x))))))))))
+(define (harmonic n)
+  (let loop ((i 1) (sum 0.0))
+    (if (> i n) sum (loop (+ i 1) (+ sum (/ 1.0 i))))))
+(display (exact (round (* 1e9 (integrate 2000000)))))
+(newline)
+(display (exact (round (* 1e6 (harmonic 2000000)))))
+(newline)
