@@ -1,27 +1,52 @@
 #!/usr/bin/env bash
-# Runs every tests/scheme/NAME.scm with `kelp -5` and compares its standard
-# output with NAME.out (and its exit status with NAME.status, 0 when there
-# is none).
+# The Scheme test suite: every tests/scheme/NAME.scm is run with `kelp -5`
+# from inside tests/scheme (so programs can load files by relative path) and
+# must print exactly NAME.out on standard output and exit with the status in
+# NAME.status (0 when there is none). When NAME.err exists, each of its
+# non-empty lines must occur somewhere in standard error. A sanitizer report
+# on standard error fails any case. Files in subdirectories are helpers.
 set -u
-kelp=$1
+kelp=${1:?usage: scheme-suite.sh path-to-kelp [NAME...]}
+shift
+kelp=$(cd "$(dirname "$kelp")" && pwd)/$(basename "$kelp")
 dir=$(cd "$(dirname "$0")/../scheme" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$dir" || exit 2
+
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for f in *.scm; do names+=("${f%.scm}"); done
+fi
+
 passed=0
 failed=0
-for test in "$dir"/*.scm; do
-  name=$(basename "$test" .scm)
-  expected_status=0
-  [ -f "$dir/$name.status" ] && expected_status=$(cat "$dir/$name.status")
-  actual=$(cd "$dir" && timeout 60 "$kelp" -5 "$test" 2>/tmp/kelp-scheme-$$.err)
-  status=$?
-  if [ "$actual" == "$(cat "$dir/$name.out")" ] && [ "$status" -eq "$expected_status" ]; then
+for n in "${names[@]}"; do
+  timeout 60 "$kelp" -5 "$n.scm" </dev/null >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  want=0
+  [ -f "$n.status" ] && want=$(tr -d ' \n' <"$n.status")
+  why=""
+  [ "$rc" -eq "$want" ] || why="status $rc, wanted $want"
+  if ! cmp -s "$tmp/out" "$n.out"; then
+    why="${why:+$why; }stdout differs"
+  fi
+  if [ -f "$n.err" ]; then
+    while IFS= read -r line; do
+      [ -z "$line" ] || grep -qF -- "$line" "$tmp/err" || why="${why:+$why; }stderr lacks \"$line\""
+    done <"$n.err"
+  fi
+  if grep -q 'Sanitizer\|runtime error:' "$tmp/err"; then
+    why="${why:+$why; }sanitizer report"
+  fi
+  if [ -z "$why" ]; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
-    echo "FAIL: $name (status $status, expected $expected_status)"
-    diff <(echo "$actual") "$dir/$name.out" | head -20
-    head -20 /tmp/kelp-scheme-$$.err
+    echo "FAIL: $n ($why)"
+    diff "$n.out" "$tmp/out" | head -20
+    head -c 600 "$tmp/err"
   fi
 done
-rm -f /tmp/kelp-scheme-$$.err
 echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+[ $failed -eq 0 ]

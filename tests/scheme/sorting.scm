@@ -1,0 +1,38 @@
+;; list-sort, vector-sort and vector-sort!: ordering, stability, edge sizes,
+;; and that the input is left alone (except by vector-sort!).
+(define (show x) (write x) (newline))
+(show (list-sort < '()))
+(show (list-sort < '(1)))
+(show (list-sort < '(3 1 2)))
+(show (list-sort > '(5 3 9 1 7 3)))
+(show (list-sort string<? '("pear" "apple" "fig" "banana")))
+(show (list-sort char<? (string->list "sorting")))
+;; stability: equal keys keep their order
+(show (list-sort (lambda (a b) (< (car a) (car b)))
+                 '((2 . a) (1 . b) (2 . c) (1 . d) (0 . e) (2 . f))))
+(show (vector-sort (lambda (a b) (< (car a) (car b)))
+                   '#((2 . a) (1 . b) (2 . c) (1 . d) (0 . e) (2 . f))))
+(define original (list 4 2 3 1))
+(show (list-sort < original))
+(show original)
+(define v (vector 9 8 7 1 2 3))
+(show (vector-sort < v))
+(show v)
+(vector-sort! < v)
+(show v)
+(show (vector-sort < '#()))
+;; mixed exact and inexact numbers
+(show (list-sort < '(3 1.5 2 1/2 -1)))
+;; a longer list: sorted, same length, same sum
+(define (pseudo-random-list n)
+  (let loop ((i 0) (x 7) (acc '()))
+    (if (= i n) acc
+        (let ((next (modulo (+ (* x 69069) 1) 1000003)))
+          (loop (+ i 1) next (cons (modulo next 1000) acc))))))
+(define big (pseudo-random-list 20000))
+(define sorted (list-sort < big))
+(define (nondecreasing? l) (or (null? l) (null? (cdr l)) (and (<= (car l) (cadr l)) (nondecreasing? (cdr l)))))
+(show (list (nondecreasing? sorted) (length sorted) (apply + sorted) (apply + big)))
+(define bigv (list->vector big))
+(vector-sort! > bigv)
+(show (list (vector-ref bigv 0) (vector-ref bigv 19999) (equal? (reverse (vector->list bigv)) sorted)))
