@@ -82,6 +82,13 @@
 (check "string-titlecase ligature" (string-titlecase (s #xFB01 #x73 #x68)) "Fish")
 (check "string-titlecase final sigma" (string-titlecase (s #x3A3 #x391 #x3A3))
        (s #x3A3 #x3B1 #x3C2))
+(check "string-titlecase comma between letters" (string-titlecase "ab,cd") "Ab,Cd")
+(check "string-titlecase comma after letter" (string-titlecase "z,1ab") "Z,1Ab")
+(check "string-titlecase comma between digits" (string-titlecase "3,5km x") "3,5Km X")
+(check "string-titlecase connector" (string-titlecase "_under a_b") "_Under A_b")
+(check "string-titlecase quotes" (string-titlecase "o'neil 'quoted'") "O'neil 'Quoted'")
+(check "string-titlecase leading mark" (string-titlecase (s #x301 #x61 #x62)) (s #x301 #x41 #x62))
+(check "string-titlecase inner mark" (string-titlecase (s #x61 #x62 #x301 #x63 #x20 #x65)) (s #x41 #x62 #x301 #x63 #x20 #x45))
 (check "string-titlecase empty" (string-titlecase "") "")
 
 (check "string-ci=?" (list (string-ci=? "Strasse" (s #x53 #x74 #x72 #x61 #xDF #x65)) (string-ci=? "abc" "ABC" "aBc")

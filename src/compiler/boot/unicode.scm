@@ -99,8 +99,18 @@
 
 (define unicode/numeric-vector (list->vector unicode/numeric-property-list))
 (define unicode/case-ignorable-vector (list->vector unicode/case-ignorable-property-list))
-(define unicode/word-constituent-vector (list->vector unicode/word-constituent-list))
-(define unicode/word-joiner-vector (list->vector unicode/word-joiner-list))
+(define unicode/word-break-vector (list->vector unicode/word-break-list))
+
+;; Valued range vectors: lo0 hi0 value0 lo1 hi1 value1 ... in increasing
+;; order; the value of the range holding n, else default.
+(define (unicode/valued-vector-ref v n default)
+  (let loop ((lo 0) (hi (quotient (vector-length v) 3)))
+    (if (< lo hi)
+        (let ((mid (quotient (+ lo hi) 2)))
+          (cond ((< n (vector-ref v (* 3 mid))) (loop lo mid))
+                ((> n (vector-ref v (+ (* 3 mid) 1))) (loop (+ mid 1) hi))
+                (else (vector-ref v (+ (* 3 mid) 2)))))
+        default)))
 
 ;; The start of every general-category run, for bisection; the run's
 ;; category is in general-category-hashtable.
@@ -249,29 +259,56 @@
 (define (string-foldcase s)
   (unicode/string-map-code-points (lambda (s i) (foldcase (unicode/code-point-at s i))) s))
 
-;; Words are runs of word characters (letters, digits, marks, connectors),
-;; a joiner such as an apostrophe or a full stop between two of them
-;; keeping them one word. The first cased character of a word goes to
-;; titlecase, the other cased characters to lowercase.
+;; Word segmentation for string-titlecase: the word-boundary rules of the
+;; Unicode text segmentation algorithm for letters, digits, katakana,
+;; connectors and the punctuation allowed inside words (an apostrophe or a
+;; full stop between letters, a comma or a full stop between digits).
+;; Extenders (marks, format characters) never start a word: they belong to
+;; the character before them. The first cased character of each word goes
+;; to titlecase, every other cased character to lowercase.
+(define (unicode/word-class n) (unicode/valued-vector-ref unicode/word-break-vector n 0))
+
+(define (unicode/word-joined? pp p c nx)
+  ;; pp p | c nx: the classes around a possible boundary before c.
+  (define (letter? k) (= k 1))
+  (define (digit? k) (= k 2))
+  (define (mid-letter? k) (or (= k 6) (= k 8)))
+  (define (mid-digit? k) (or (= k 7) (= k 8)))
+  (define (alnum? k) (or (= k 1) (= k 2)))
+  (cond ((and (alnum? p) (alnum? c)) #t)
+        ((and (= p 3) (= c 3)) #t)
+        ((and (= c 4) (memv p '(1 2 3 4))) #t)
+        ((and (= p 4) (memv c '(1 2 3))) #t)
+        ((and (letter? p) (mid-letter? c) (letter? nx)) #t)
+        ((and (letter? pp) (mid-letter? p) (letter? c)) #t)
+        ((and (digit? p) (mid-digit? c) (digit? nx)) #t)
+        ((and (digit? pp) (mid-digit? p) (digit? c)) #t)
+        (else #f)))
+
 (define (string-titlecase s)
   (let ((n (string-length s)))
-    (define (word-char? i)
-      (and (< i n) (unicode/range-vector-member? unicode/word-constituent-vector (unicode/code-point-at s i))))
-    (define (joiner? i)
-      (and (> i 0) (word-char? (- i 1)) (word-char? (+ i 1))
-           (unicode/range-vector-member? unicode/word-joiner-vector (unicode/code-point-at s i))))
-    (let loop ((i 0) (in-word #f) (seen-cased #f) (acc '()))
+    (define (next-class i)
+      ;; The class of the first non-extender from i on; 0 at the end.
+      (if (= i n)
+          0
+          (let ((k (unicode/word-class (unicode/code-point-at s i))))
+            (if (= k 5) (next-class (+ i 1)) k))))
+    (let loop ((i 0) (pp 0) (p 0) (seen-cased #f) (acc '()))
       (if (= i n)
           (unicode/code-points->string (reverse acc))
           (let* ((c (unicode/code-point-at s i))
-                 (in (or (word-char? i) (joiner? i) (unicode/cased-code-point? c)))
-                 (seen (and in in-word seen-cased)))
+                 (k (unicode/word-class c))
+                 (extender? (and (= k 5) (> i 0)))
+                 (joined (or extender? (and (> i 0) (unicode/word-joined? pp p k (next-class (+ i 1))))))
+                 (seen (and joined seen-cased))
+                 (pp2 (if extender? pp p))
+                 (p2 (if extender? p k)))
             (cond ((not (unicode/cased-code-point? c))
-                   (loop (+ i 1) in seen (cons c acc)))
+                   (loop (+ i 1) pp2 p2 seen (cons c acc)))
                   (seen
-                   (loop (+ i 1) in #t (unicode/append-reverse (unicode/lowercase-at s i) acc)))
+                   (loop (+ i 1) pp2 p2 #t (unicode/append-reverse (unicode/lowercase-at s i) acc)))
                   (else
-                   (loop (+ i 1) in #t (unicode/append-reverse (unicode/special-titlecase c) acc)))))))))
+                   (loop (+ i 1) pp2 p2 #t (unicode/append-reverse (unicode/special-titlecase c) acc)))))))))
 
 (define (unicode/string-ci-compare a b) (string-compare (string-foldcase a) (string-foldcase b)))
 
