@@ -85,19 +85,22 @@ void pushFrameForScheduledCall(VM* vm, int extraWords)
     vm->sp = sp + 4;
 }
 
+// A proper list of code: every instruction position holds an Instruction
+// of the set and the operands it takes follow in full (a CLOSURE's body is
+// inline, so the walk covers it too).
 bool isCodeList(Object o)
 {
-    Object slow = o, fast = o;
-    for (;;) {
-        if (fast == EmptyList) return true;
-        if (!fast.isPair()) return false;
-        fast = fast.cdr();
-        if (fast == EmptyList) return true;
-        if (!fast.isPair()) return false;
-        fast = fast.cdr();
-        slow = slow.cdr();
-        if (fast == slow) return false;
+    if (!o.isList()) return false;
+    while (o.isPair()) {
+        const Object w = o.car();
+        if (!w.isInstruction() || w.instructionOpcode() >= static_cast<word>(InstructionCount)) return false;
+        o = o.cdr();
+        for (int k = instructionOperandCount[w.instructionOpcode()]; k > 0; k--) {
+            if (!o.isPair()) return false;
+            o = o.cdr();
+        }
     }
+    return true;
 }
 
 }  // namespace
@@ -271,7 +274,7 @@ Object VM::compileWithoutHalt(Object expr)
 Object VM::vmApply(Object codeList, Object argList)
 {
     if (!isCodeList(codeList)) {
-        return raiseWrongArgumentType(this, "vm-apply", "list", codeList, EmptyList);
+        return raiseWrongArgumentType(this, "vm-apply", "instruction list", codeList, EmptyList);
     }
     int n = 0;
     for (Object p = codeList; p.isPair(); p = p.cdr()) n++;

@@ -775,6 +775,18 @@ TEST(RunLoop, VmApplyAndEvalCompiled)
     EXPECT_EQ(vmSlashApplyEx(vm, 2, args), Object::makeFixnum(3));
     EXPECT_EQ(vm->sp, vm->stackBase);
 
+    // Code that would not run is refused: a data word in instruction
+    // position, a missing operand.
+    for (Object bad : {makeList2(Object::makeCompilerInstruction(static_cast<word>(Op::CONSTANT)), plus),
+                       makeList1(Object::makeInstruction(static_cast<word>(Op::CONSTANT)))}) {
+        ConditionRecording recording;
+        Object badArgs[2] = {bad, EmptyList};
+        vmSlashApplyEx(vm, 2, badArgs);
+        ASSERT_EQ(recording.conditions.size(), 1u);
+        EXPECT_EQ(recording.conditions[0].who, "vm-apply");
+        EXPECT_EQ(recording.conditions[0].message.substr(0, 34), "instruction list required, but got");
+    }
+
     Object compiled = test::assembleVector("CONSTANT_PUSH 20\nCONSTANT 22\nNUMBER_ADD");
     Constants k = {{"eval-compiled", builtin("eval-compiled")}, {"code", compiled}};
     EXPECT_EQ(run(vm, "FRAME @d\nCONSTANT_PUSH $code\nCONSTANT $eval-compiled\nCALL 1\nd:\nHALT", k),
