@@ -4,8 +4,7 @@
 //
 // The images are committed build inputs (src/compiler/boot/*.fasl, made by
 // tools/make-boot-images); .incbin copies their bytes as they are.
-#include <cstddef>
-#include <cstdint>
+#include "compiler/BootImages.h"
 
 #ifndef KELP_BOOT_DIR
 #error "KELP_BOOT_DIR must name the directory of the boot images"

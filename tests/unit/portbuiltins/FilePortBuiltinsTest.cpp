@@ -60,7 +60,8 @@ TEST_F(FilePorts, OptionDecision)
     };
     int i = 0;
     for (const auto& c : cases) {
-        const std::string name = "f" + std::to_string(i++);
+        std::string name = std::to_string(i++);
+        name.insert(name.begin(), 'f');
         if (c.exists) writeFile(name.c_str(), "old");
         ConditionRecording recording;
         Object port = c.useOptions ? call(openFileOutputPortEx, {path(name.c_str()), options(c.opts)})
