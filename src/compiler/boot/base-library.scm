@@ -621,10 +621,14 @@
 (define (enum-set->list set) (enum-set-members set))
 (define (enum-set-member? symbol set) (if (memq symbol (enum-set-members set)) #t #f))
 
+;; for-all answers its predicate's last value, here a tail of a list: the
+;; result is made a boolean so that enum-set=? answers one too.
 (define (enum-set-subset? a b)
-  (and (for-all (lambda (s) (memq s (enum-type-universe (enum-set-type b))))
-                (enum-type-universe (enum-set-type a)))
-       (for-all (lambda (s) (memq s (enum-set-members b))) (enum-set-members a))))
+  (if (and (for-all (lambda (s) (memq s (enum-type-universe (enum-set-type b))))
+                    (enum-type-universe (enum-set-type a)))
+           (for-all (lambda (s) (memq s (enum-set-members b))) (enum-set-members a)))
+      #t
+      #f))
 
 (define (enum-set=? a b) (and (enum-set-subset? a b) (enum-set-subset? b a)))
 

@@ -1,0 +1,10 @@
+;; enum-set-subset? and enum-set=? answer booleans (values checked against Guile).
+(define (show x) (write x) (newline))
+(define colors (make-enumeration '(red green blue yellow)))
+(define make-colors (enum-set-constructor colors))
+(show (enum-set-subset? (make-colors '(red)) colors))
+(show (enum-set-subset? colors (make-colors '(red))))
+(show (enum-set-subset? (make-colors '(red blue)) (make-colors '(blue red green))))
+(show (enum-set-subset? (make-enumeration '(red)) colors))
+(show (enum-set-subset? (make-enumeration '(red purple)) colors))
+(show (enum-set=? (make-colors '(red blue)) (make-colors '(blue red))))
