@@ -4,10 +4,10 @@
 ;;
 ;; The data lists come from unicode-data.scm (generated, see
 ;; tools/gen-unicode-data for their encodings). Small tables are expanded
-;; into eqv hashtables keyed by code point when the image runs; the three
-;; large range sets (general category runs, case-ignorable and word
-;; characters) stay vectors of range bounds searched by bisection, so the
-;; start-up cost stays a few thousand insertions.
+;; into eqv hashtables keyed by code point when the image runs; the large
+;; range tables (general categories, numeric values, case-ignorable
+;; characters, word-break classes) stay vectors of range bounds searched by
+;; bisection, which keeps the start-up cost to some 15,000 insertions.
 ;;
 ;; Code points, not characters, are the keys and values of every table:
 ;; they are fixnums, so eqv tables hash them directly.
@@ -58,7 +58,6 @@
 (define upcase-hashtable (property-list->hashtable 'strides upcase-alist))
 (define downcase-hashtable (property-list->hashtable 'strides downcase-alist))
 (define titlecase-hashtable (property-list->hashtable 'strides titlecase-alist))
-(define general-category-hashtable (property-list->hashtable 'runs general-category-alist))
 (define other-alphabetic-hashtable (property-list->hashtable 'ranges other-alphabetic-property-list))
 (define other-uppercase-hashtable (property-list->hashtable 'ranges other-uppercase-property-list))
 (define other-lowercase-hashtable (property-list->hashtable 'ranges other-lowercase-property-list))
@@ -112,35 +111,33 @@
                 (else (vector-ref v (+ (* 3 mid) 2)))))
         default)))
 
-;; The start of every general-category run, for bisection; the run's
-;; category is in general-category-hashtable.
-(define unicode/general-category-starts
-  (let loop ((l general-category-alist) (acc '()))
-    (if (null? l)
-        (list->vector (reverse acc))
-        (loop (cddr l) (cons (car l) acc)))))
+;; The general-category runs as one vector start0 category0 start1
+;; category1 ..., searched by bisection.
+(define unicode/general-category-vector (list->vector general-category-alist))
 
 (define (unicode/general-category-of n)
-  (let loop ((lo 0) (hi (vector-length unicode/general-category-starts)))
-    ;; Invariant: starts[lo] <= n < starts[hi] (hi past the end counts as
-    ;; infinity); the first start is 0.
-    (if (= (+ lo 1) hi)
-        (hashtable-ref general-category-hashtable (vector-ref unicode/general-category-starts lo) 'Cn)
-        (let ((mid (quotient (+ lo hi) 2)))
-          (if (< n (vector-ref unicode/general-category-starts mid))
-              (loop lo mid)
-              (loop mid hi))))))
+  (let ((v unicode/general-category-vector))
+    (let loop ((lo 0) (hi (quotient (vector-length v) 2)))
+      ;; Invariant: run lo starts at or below n, run hi (one past the last
+      ;; counts as infinity) above it; run 0 starts at 0.
+      (if (= (+ lo 1) hi)
+          (vector-ref v (+ (* 2 lo) 1))
+          (let ((mid (quotient (+ lo hi) 2)))
+            (if (< n (vector-ref v (* 2 mid)))
+                (loop lo mid)
+                (loop mid hi)))))))
 
-;; Latin-1 is most text: its categories are looked up once, here.
-(define unicode/latin-1-categories
-  (let ((v (make-vector 256 'Cn)))
+;; Latin-1 is most text: its categories are looked up once, here, and kept
+;; by code point.
+(define general-category-hashtable
+  (let ((table (make-eqv-hashtable)))
     (let fill ((i 0))
       (if (= i 256)
-          v
-          (begin (vector-set! v i (unicode/general-category-of i)) (fill (+ i 1)))))))
+          table
+          (begin (hashtable-set! table i (unicode/general-category-of i)) (fill (+ i 1)))))))
 
 (define (unicode/code-point-category n)
-  (if (< n 256) (vector-ref unicode/latin-1-categories n) (unicode/general-category-of n)))
+  (if (< n 256) (hashtable-ref general-category-hashtable n 'Cn) (unicode/general-category-of n)))
 
 ;;; ------------------------------------------------------------------------
 ;;; Character properties
