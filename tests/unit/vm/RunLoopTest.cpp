@@ -853,6 +853,21 @@ TEST(RunLoop, NativeCallbacksRestoreRegisters)
     EXPECT_EQ(vm->sp, vm->stackBase);
 }
 
+TEST(RunLoop, CallWith3AndGlobalCalls)
+{
+    VM* vm = newVM();
+    Object list3 = run(vm, "CLOSURE @e 3 #f 0 6 #f\nREFER_LOCAL_PUSH 0\nREFER_LOCAL_PUSH 1\nREFER_LOCAL_PUSH 2\n"
+                           "LIST 3\nRETURN 3\ne:\nHALT");
+    EXPECT_EQ(written(vm->callWith3(list3, Object::makeFixnum(1), Object::makeFixnum(2), Object::makeFixnum(3))),
+              "(1 2 3)");
+    // macroexpand-1 applies the compiler's pass1/macroexpand (a stand-in here).
+    run(vm, "CLOSURE @e 1 #f 0 4 #f\nREFER_LOCAL_PUSH 0\nCONSTANT 'expanded\nCONS\nRETURN 1\ne:\n"
+            "DEFINE_GLOBAL 'pass1/macroexpand\nHALT");
+    Object form = internLiteral("form");
+    EXPECT_EQ(written(macroexpand1Ex(vm, 1, &form)), "(form . expanded)");
+    EXPECT_EQ(vm->sp, vm->stackBase);
+}
+
 Object reentrantCount(VM* vm, int argc, Object* argv)
 {
     // Called with 2 arguments, it calls itself with 1 through Scheme before
