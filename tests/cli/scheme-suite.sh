@@ -5,6 +5,8 @@
 # NAME.status (0 when there is none). When NAME.err exists, each of its
 # non-empty lines must occur somewhere in standard error. A sanitizer report
 # on standard error fails any case. Files in subdirectories are helpers.
+# KELP_TEST_TMPDIR names a scratch directory private to this run, so that
+# test runs of several worktrees at once do not share files.
 set -u
 kelp=${1:?usage: scheme-suite.sh path-to-kelp [NAME...]}
 shift
@@ -12,6 +14,8 @@ kelp=$(cd "$(dirname "$kelp")" && pwd)/$(basename "$kelp")
 dir=$(cd "$(dirname "$0")/../scheme" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+mkdir "$tmp/scratch"
+export KELP_TEST_TMPDIR=$tmp/scratch
 cd "$dir" || exit 2
 
 names=("$@")
