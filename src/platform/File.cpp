@@ -18,7 +18,7 @@ constinit File standardErrorFile(2);
 namespace {
 
 // The POSIX open flags of an accepted combination, or -1.
-int posixFlags(int flags)
+int baseFlags(int flags)
 {
     switch (flags) {
     case OpenRead: return O_RDONLY;
@@ -29,6 +29,16 @@ int posixFlags(int flags)
     case OpenRead | OpenWrite | OpenCreate | OpenTruncate: return O_RDWR | O_CREAT | O_TRUNC;
     default: return -1;
     }
+}
+
+int posixFlags(int flags)
+{
+    const int modifiers = flags & (OpenExclusive | OpenExisting);
+    int posix = baseFlags(flags & ~(OpenExclusive | OpenExisting));
+    if (posix < 0 || (modifiers && !(posix & O_CREAT)) || modifiers == (OpenExclusive | OpenExisting)) return -1;
+    if (modifiers & OpenExclusive) posix |= O_EXCL;
+    if (modifiers & OpenExisting) posix &= ~O_CREAT;
+    return posix;
 }
 
 // One chunk per system call: ssize_t results must stay representable.

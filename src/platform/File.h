@@ -41,6 +41,10 @@ enum OpenFlag : int {
     OpenWrite = 2,
     OpenCreate = 16,
     OpenTruncate = 32,
+    // Modifiers of a creating open: fail when the file exists (an atomic
+    // "must not exist"), or never create (open an existing file only).
+    OpenExclusive = 64,
+    OpenExisting = 128,
 };
 
 class File {

@@ -3,6 +3,8 @@
 //
 // Every argument is checked before anything is opened, so a rejected call
 // never creates or truncates a file.
+#include <cerrno>
+
 #include "builtins/data/Record.h"
 #include "builtins/io/PortArguments.h"
 #include "core/Builtin.h"
@@ -73,8 +75,10 @@ bool transcoderArgument(VM* vm, const char* who, int argc, Object* argv, Transco
 }
 
 // The file-option decision of the output and input/output openers: the
-// truncate bit to open with, or false after raising.
-bool decideTruncation(VM* vm, const char* who, int argc, Object* argv, int& truncateBit)
+// open modifiers to use (truncate, and exclusive where the file must not
+// exist or existing-only where it must not be created, so that the check
+// and the open are one step), or false after raising.
+bool decideOpenOptions(VM* vm, const char* who, int argc, Object* argv, int& options)
 {
     const Object filename = argv[0];
     const bool exists = fileExists(filename.toString()->data());
@@ -83,35 +87,54 @@ bool decideTruncation(VM* vm, const char* who, int argc, Object* argv, int& trun
         raiseIoFileAlreadyExists(vm, filename, whoText, makeStringFromCString(message), makeList1(filename));
         return false;
     };
-    truncateBit = 0;
-    if (argc == 1) return exists ? alreadyExists("file already exists") : true;
+    options = 0;
+    if (argc == 1) {
+        if (exists) return alreadyExists("file already exists");
+        options = OpenExclusive;
+        return true;
+    }
     const Object members = optionMembers(argv[1]);
     const bool noCreate = isMember(members, NoCreateSymbol);
     const bool noFail = isMember(members, NoFailSymbol);
     const bool noTruncate = isMember(members, NoTruncateSymbol);
-    if (exists && members == EmptyList) return alreadyExists("file already exists");
+    if (members == EmptyList) {
+        if (exists) return alreadyExists("file already exists");
+        options = OpenExclusive;
+        return true;
+    }
     if (noCreate) {
         if (!exists) {
             raiseIoFileDoesNotExist(vm, filename, whoText, makeStringFromCString("file-options no-create: file not exist"),
                                     makeList1(filename));
             return false;
         }
-        truncateBit = noTruncate ? 0 : OpenTruncate;
+        options = OpenExisting | (noTruncate ? 0 : OpenTruncate);
         return true;
     }
     if (noFail) {
-        truncateBit = (noTruncate && exists) ? 0 : OpenTruncate;
+        options = (noTruncate && exists) ? 0 : OpenTruncate;
         return true;
     }
     if (noTruncate) {
         if (exists) return alreadyExists("file-options no-trucate: file already exists");
-        truncateBit = OpenTruncate;
+        options = OpenTruncate | OpenExclusive;
     }
     return true;
 }
 
-Object openFailed(VM* vm, const char* who, BinaryPort* port, Object filename)
+Object openFailed(VM* vm, const char* who, BinaryPort* port, Object filename, int options = 0)
 {
+    // The file appeared or vanished between the decision and the open.
+    File* file = port->getFile();
+    const Object whoText = makeStringFromCString(who);
+    if (file && file->lastError() == EEXIST && (options & OpenExclusive)) {
+        return raiseIoFileAlreadyExists(vm, filename, whoText, makeStringFromCString("file already exists"),
+                                        makeList1(filename));
+    }
+    if (file && file->lastError() == ENOENT && (options & OpenExisting)) {
+        return raiseIoFileDoesNotExist(vm, filename, whoText, makeStringFromCString("file-options no-create: file not exist"),
+                                       makeList1(filename));
+    }
     return raiseError(vm, makeStringFromCString(who), makeStringFromCodePointString(port->lastErrorMessage()),
                       makeList1(filename));
 }
@@ -147,22 +170,22 @@ Object openFileOutputPortEx(VM* vm, int argc, Object* argv)
     Mode mode;
     Transcoder* transcoder;
     KELP_CHECK(checkOpenArguments(vm, who, argc, argv, mode, transcoder));
-    int truncateBit;
-    KELP_CHECK(decideTruncation(vm, who, argc, argv, truncateBit));
+    int openOptions;
+    KELP_CHECK(decideOpenOptions(vm, who, argc, argv, openOptions));
     const CodePointString& path = argv[0].toString()->data();
     BinaryOutputPort* port;
     switch (mode) {
     case Mode::Line:
-        port = new LineBufferedFileBinaryOutputPort(path, truncateBit);
+        port = new LineBufferedFileBinaryOutputPort(path, openOptions);
         break;
     case Mode::None:
-        port = new FileBinaryOutputPort(path, truncateBit);
+        port = new FileBinaryOutputPort(path, openOptions);
         break;
     default:
-        port = new BlockBufferedFileBinaryOutputPort(path, truncateBit);
+        port = new BlockBufferedFileBinaryOutputPort(path, openOptions);
         break;
     }
-    if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0]);
+    if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0], openOptions);
     const Object result = transcoder ? makeTranscodedTextualOutputPort(port, transcoder) : wrapBinaryOutputPort(port);
     vm->registerActivePort(result);
     return result;
@@ -174,22 +197,22 @@ Object openFileInputSlashOutputPortEx(VM* vm, int argc, Object* argv)
     Mode mode;
     Transcoder* transcoder;
     KELP_CHECK(checkOpenArguments(vm, who, argc, argv, mode, transcoder));
-    int truncateBit;
-    KELP_CHECK(decideTruncation(vm, who, argc, argv, truncateBit));
+    int openOptions;
+    KELP_CHECK(decideOpenOptions(vm, who, argc, argv, openOptions));
     const CodePointString& path = argv[0].toString()->data();
     BinaryInputOutputPort* port;
     switch (mode) {
     case Mode::Line:
-        port = new LineBufferedFileBinaryInputOutputPort(path, truncateBit);
+        port = new LineBufferedFileBinaryInputOutputPort(path, openOptions);
         break;
     case Mode::None:
-        port = new FileBinaryInputOutputPort(path, truncateBit);
+        port = new FileBinaryInputOutputPort(path, openOptions);
         break;
     default:
-        port = new BlockBufferedFileBinaryInputOutputPort(path, truncateBit);
+        port = new BlockBufferedFileBinaryInputOutputPort(path, openOptions);
         break;
     }
-    if (static_cast<BinaryInputPort*>(port)->hasInvalidHandle()) return openFailed(vm, who, static_cast<BinaryInputPort*>(port), argv[0]);
+    if (static_cast<BinaryInputPort*>(port)->hasInvalidHandle()) return openFailed(vm, who, static_cast<BinaryInputPort*>(port), argv[0], openOptions);
     const Object result = transcoder ? makeTranscodedTextualInputOutputPort(port, transcoder)
                                      : wrapBinaryInputOutputPort(port);
     // Buffered input/output ports are flushed at exit by the file-port exit

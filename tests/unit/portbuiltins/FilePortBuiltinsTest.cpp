@@ -7,6 +7,7 @@
 
 #include "../platform/TempDir.h"
 #include "builtins/data/Record.h"
+#include "platform/File.h"
 
 namespace scheme {
 namespace {
@@ -133,6 +134,32 @@ TEST_F(FilePorts, Errors)
     EXPECT_EQ(recording.conditions[5].message, "invalid eol-style");
     EXPECT_EQ(recording.conditions[6].message.rfind("port required", 0), 0u);
     EXPECT_EQ(recording.conditions[7].who, "starndard-input-port");
+}
+
+TEST_F(FilePorts, ExclusiveAndExistingOpensAreOneStep)
+{
+    writeFile("there", "old");
+    const struct {
+        const char* name;
+        int flags;
+        bool opens;
+        int error;
+    } cases[] = {
+        {"there", OpenWrite | OpenCreate | OpenExclusive, false, EEXIST},
+        {"new1", OpenWrite | OpenCreate | OpenExclusive, true, 0},
+        {"missing", OpenWrite | OpenCreate | OpenExisting, false, ENOENT},
+        {"there", OpenRead | OpenWrite | OpenCreate | OpenExisting, true, 0},
+        {"there", OpenRead | OpenExclusive, false, EINVAL},  // modifiers need a creating open
+    };
+    for (const auto& c : cases) {
+        File file;
+        EXPECT_EQ(file.open(dir.file(c.name).c_str(), c.flags), c.opens) << c.name << " " << c.flags;
+        if (!c.opens) {
+            EXPECT_EQ(file.lastError(), c.error) << c.name;
+        }
+    }
+    EXPECT_FALSE(exists("missing"));
+    EXPECT_EQ(readFile("there"), "old");
 }
 
 }  // namespace
