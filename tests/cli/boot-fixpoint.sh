@@ -20,4 +20,19 @@ for image in compiler match; do
     status=1
   fi
 done
+# The bootstrap host compiles the same sources to the same code: a
+# difference points at a native builtin that disagrees with its Scheme
+# reference in the kit.
+if command -v scheme >/dev/null; then
+  for image in compiler match; do
+    if [ $image = compiler ]; then sources=$compiler_sources; else sources="$boot/match.scm"; fi
+    tools/bootstrap/bootstrap "$out/host-$image.fasl" $sources >/dev/null
+    if "$kelp" -5 tools/compare-images.scm "$out/host-$image.fasl" "$boot/$image.fasl"; then
+      echo "$image.fasl: the host compiles the same code"
+    else
+      echo "FAIL: $image.fasl: the host and Kelp compile different code"
+      status=1
+    fi
+  done
+fi
 exit $status
