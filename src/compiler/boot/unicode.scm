@@ -263,40 +263,60 @@
 ;; Extenders (marks, format characters) never start a word: they belong to
 ;; the character before them. The first cased character of each word goes
 ;; to titlecase, every other cased character to lowercase.
-(define (unicode/word-class n) (unicode/valued-vector-ref unicode/word-break-vector n 0))
+(define (unicode/word-class-of n) (unicode/valued-vector-ref unicode/word-break-vector n 0))
+
+;; The classes of Latin-1, made on the first titlecasing rather than at
+;; start-up.
+(define unicode/latin-1-word-classes #f)
+
+(define (unicode/word-class n)
+  (if (< n 256)
+      (begin
+        (unless unicode/latin-1-word-classes
+          (let ((v (make-vector 256 0)))
+            (let fill ((i 0))
+              (when (< i 256)
+                (vector-set! v i (unicode/word-class-of i))
+                (fill (+ i 1))))
+            (set! unicode/latin-1-word-classes v)))
+        (vector-ref unicode/latin-1-word-classes n))
+      (unicode/word-class-of n)))
 
 (define (unicode/word-joined? pp p c nx)
-  ;; pp p | c nx: the classes around a possible boundary before c.
-  (define (letter? k) (= k 1))
-  (define (digit? k) (= k 2))
-  (define (mid-letter? k) (or (= k 6) (= k 8)))
-  (define (mid-digit? k) (or (= k 7) (= k 8)))
-  (define (alnum? k) (or (= k 1) (= k 2)))
-  (cond ((and (alnum? p) (alnum? c)) #t)
+  ;; pp p | c nx: the classes around a possible boundary before c. Classes
+  ;; 1 and 2 are letters and digits, 3 katakana, 4 connectors; 6 and 8 may
+  ;; stand between letters, 7 and 8 between digits.
+  (cond ((and (<= 1 p 2) (<= 1 c 2)) #t)
         ((and (= p 3) (= c 3)) #t)
-        ((and (= c 4) (memv p '(1 2 3 4))) #t)
-        ((and (= p 4) (memv c '(1 2 3))) #t)
-        ((and (letter? p) (mid-letter? c) (letter? nx)) #t)
-        ((and (letter? pp) (mid-letter? p) (letter? c)) #t)
-        ((and (digit? p) (mid-digit? c) (digit? nx)) #t)
-        ((and (digit? pp) (mid-digit? p) (digit? c)) #t)
+        ((and (= c 4) (<= 1 p 4)) #t)
+        ((and (= p 4) (<= 1 c 3)) #t)
+        ((and (= p 1) (or (= c 6) (= c 8)) (= nx 1)) #t)
+        ((and (= pp 1) (or (= p 6) (= p 8)) (= c 1)) #t)
+        ((and (= p 2) (or (= c 7) (= c 8)) (= nx 2)) #t)
+        ((and (= pp 2) (or (= p 7) (= p 8)) (= c 2)) #t)
         (else #f)))
 
+(define (unicode/next-word-class classes i)
+  ;; The class of the first non-extender from i on; 0 at the end.
+  (if (= i (vector-length classes))
+      0
+      (let ((k (vector-ref classes i)))
+        (if (= k 5) (unicode/next-word-class classes (+ i 1)) k))))
+
 (define (string-titlecase s)
-  (let ((n (string-length s)))
-    (define (next-class i)
-      ;; The class of the first non-extender from i on; 0 at the end.
-      (if (= i n)
-          0
-          (let ((k (unicode/word-class (unicode/code-point-at s i))))
-            (if (= k 5) (next-class (+ i 1)) k))))
+  (let* ((n (string-length s))
+         (classes (make-vector n 0)))
+    (let fill ((i 0))
+      (when (< i n)
+        (vector-set! classes i (unicode/word-class (unicode/code-point-at s i)))
+        (fill (+ i 1))))
     (let loop ((i 0) (pp 0) (p 0) (seen-cased #f) (acc '()))
       (if (= i n)
           (unicode/code-points->string (reverse acc))
           (let* ((c (unicode/code-point-at s i))
-                 (k (unicode/word-class c))
+                 (k (vector-ref classes i))
                  (extender? (and (= k 5) (> i 0)))
-                 (joined (or extender? (and (> i 0) (unicode/word-joined? pp p k (next-class (+ i 1))))))
+                 (joined (or extender? (and (> i 0) (unicode/word-joined? pp p k (unicode/next-word-class classes (+ i 1))))))
                  (seen (and joined seen-cased))
                  (pp2 (if extender? pp p))
                  (p2 (if extender? p k)))
