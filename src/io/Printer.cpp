@@ -2,8 +2,10 @@
 //
 // Printing never recurses on the native stack: nested data is walked with
 // an explicit work stack in collector memory, so a list nested a million
-// deep in its car prints like a long list does. There is no cycle check: a
-// cyclic structure prints until the port or memory gives out.
+// deep in its car prints like a long list does. Cyclic data prints with
+// datum labels (#0=(a . #0#)): a first walk, in printing order, finds the
+// pairs and vectors that a path leads back to, and only those are labelled,
+// so data without cycles prints exactly as before.
 //
 // write and display differ only for strings, characters and symbols (raw
 // under display) and codecs; vector elements are always written. All text
@@ -14,6 +16,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ByteVector.h"
@@ -44,6 +48,65 @@ struct Work {
 };
 
 using WorkStack = std::vector<Work, gc_allocator<Work>>;
+
+// The pairs and vectors of a datum that cycles lead back to, each with its
+// label number once printed (-1 before).
+class CycleLabels {
+public:
+    // Walks obj depth first, car before cdr and vector elements in order,
+    // as the printer prints: an edge back to an object still being walked
+    // marks that object.
+    void find(Object root)
+    {
+        if (!isContainer(root)) return;
+        enum : uint8_t { Walking = 1, Done = 2 };
+        struct Visit {
+            Object obj;
+            bool leaving;
+        };
+        std::vector<Visit, gc_allocator<Visit>> stack{Visit{root, false}};
+        while (!stack.empty()) {
+            const Visit v = stack.back();
+            stack.pop_back();
+            if (v.leaving) {
+                state_[v.obj.raw()] = Done;
+                continue;
+            }
+            auto it = state_.find(v.obj.raw());
+            if (it != state_.end()) {
+                if (it->second == Walking) labels_.emplace(v.obj.raw(), -1);
+                continue;
+            }
+            state_.emplace(v.obj.raw(), Walking);
+            stack.push_back(Visit{v.obj, true});
+            if (v.obj.isPair()) {
+                if (isContainer(v.obj.cdr())) stack.push_back(Visit{v.obj.cdr(), false});
+                if (isContainer(v.obj.car())) stack.push_back(Visit{v.obj.car(), false});
+            } else {
+                Vector* vec = v.obj.toVector();
+                for (size_t i = vec->length(); i > 0; i--) {
+                    if (isContainer(vec->ref(i - 1))) stack.push_back(Visit{vec->ref(i - 1), false});
+                }
+            }
+        }
+        state_.clear();
+    }
+    bool empty() const { return labels_.empty(); }
+    bool isLabelled(Object obj) const { return !labels_.empty() && labels_.count(obj.raw()) != 0; }
+    // -1 when obj is not yet printed; assign() gives it the next number.
+    int64_t number(Object obj) const { return labels_.at(obj.raw()); }
+    int64_t assign(Object obj) { return labels_[obj.raw()] = next_++; }
+
+private:
+    static bool isContainer(Object o) { return o.isPair() || o.isVector(); }
+    using Map = std::unordered_map<word, int64_t, std::hash<word>, std::equal_to<word>,
+                                   gc_allocator<std::pair<const word, int64_t>>>;
+    using StateMap = std::unordered_map<word, uint8_t, std::hash<word>, std::equal_to<word>,
+                                        gc_allocator<std::pair<const word, uint8_t>>>;
+    Map labels_;
+    StateMap state_;
+    int64_t next_ = 0;
+};
 
 const char* characterName(CodePoint c)
 {
@@ -142,13 +205,14 @@ public:
     // the stack's storage is only allocated by the first push.
     void print(Object obj, bool isWrite)
     {
+        labels_.find(obj);
         printObject(obj, isWrite);
         while (!stack_.empty()) {
             const Work w = stack_.back();
             stack_.pop_back();
             switch (w.step) {
             case Step::Object: printObject(w.obj, w.isWrite); break;
-            case Step::ListRest: listRest(w.obj, w.isWrite); break;
+            case Step::ListRest: listRest(w.obj, w.isWrite, w.index == 0); break;
             case Step::VectorRest: vectorRest(w.obj, w.index, w.isWrite); break;
             case Step::Text: port_->putString(w.text); break;
             }
@@ -162,17 +226,36 @@ private:
 
     void printObject(Object obj, bool isWrite);
     void printPair(Object pair, bool isWrite);
-    void listRest(Object x, bool isWrite);
+    void listRest(Object x, bool isWrite, bool first);
     void vectorRest(Object v, uint32_t index, bool isWrite);
     void printHeapObject(Object obj, bool isWrite);
     void printNumber(Object obj);
     void printSymbol(const CodePoint* name, bool isWrite);
     void printString(const CodePointString& s, bool isWrite);
     void printChar(CodePoint c, bool isWrite);
+    // For a labelled container: "#n#" when already printed (true: done), else
+    // "#n=" before it is printed (false).
+    bool printLabel(Object obj);
 
     TextualOutputPort* port_;
     WorkStack stack_;
+    CycleLabels labels_;
 };
+
+bool Printer::printLabel(Object obj)
+{
+    if (!labels_.isLabelled(obj)) return false;
+    char buf[32];
+    const int64_t n = labels_.number(obj);
+    if (n >= 0) {
+        std::snprintf(buf, sizeof buf, "#%" PRId64 "#", n);
+        put(buf);
+        return true;
+    }
+    std::snprintf(buf, sizeof buf, "#%" PRId64 "=", labels_.assign(obj));
+    put(buf);
+    return false;
+}
 
 void Printer::printObject(Object obj, bool isWrite)
 {
@@ -207,6 +290,7 @@ void Printer::printObject(Object obj, bool isWrite)
 
 void Printer::printPair(Object pair, bool isWrite)
 {
+    if (printLabel(pair)) return;
     const Object head = pair.car();
     const Object rest = pair.cdr();
     if (head.isSymbol() && rest.isPair() && rest.cdr() == EmptyList) {
@@ -218,15 +302,17 @@ void Printer::printPair(Object pair, bool isWrite)
         }
     }
     port_->putChar('(');
-    push(Step::ListRest, pair, isWrite);
+    push(Step::ListRest, pair, isWrite, 0);
 }
 
 // x is the part of the list still to print, starting with an element: the
 // pair the list begins with, or the tail after the space that followed an
 // element. (a unquote b) is printed as (a . ,b).
-void Printer::listRest(Object x, bool isWrite)
+void Printer::listRest(Object x, bool isWrite, bool first)
 {
-    if (!x.isPair()) {
+    // A labelled pair in the middle of a list must be printed as a datum of
+    // its own, after a dot, so its label has somewhere to stand.
+    if (!x.isPair() || (!first && labels_.isLabelled(x))) {
         put(". ");
         pushText(")");
         push(Step::Object, x, isWrite);
@@ -242,7 +328,7 @@ void Printer::listRest(Object x, bool isWrite)
     if (rest == EmptyList) {
         pushText(")");
     } else {
-        push(Step::ListRest, rest, isWrite);
+        push(Step::ListRest, rest, isWrite, 1);
         pushText(" ");
     }
     push(Step::Object, x.car(), isWrite);
@@ -343,6 +429,7 @@ void Printer::printHeapObject(Object obj, bool isWrite)
         printSymbol(obj.toSymbol()->name(), isWrite);
         return;
     case HeapKind::Vector:
+        if (printLabel(obj)) return;
         put("#(");
         push(Step::VectorRest, obj, isWrite, 0);
         return;

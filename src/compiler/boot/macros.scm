@@ -81,12 +81,12 @@
                                    '()
                                    `((else (,handler-k
                                             (lambda ()
-                                              (raise-continuable ,condition)))))))))))))))
+                                              (raise-continuable ,condition))))))))))))))
             (lambda ()
               (call-with-values
                   (lambda () ,@body)
                 (lambda ,args
-                  (,guard-k (lambda () (apply values ,args))))))))))))
+                  (,guard-k (lambda () (apply values ,args)))))))))))))
 
 (define-macro (guard spec . body) (macro/guard spec body))
 
