@@ -12,13 +12,11 @@
 #include "core/WidenLiteral.h"
 #include "compiler/BootImages.h"
 #include "io/StandardPorts.h"
+#include "numeric/Number.h"
+#include "platform/OsConstants.h"
+#include "platform/Socket.h"
 
 namespace scheme {
-
-// Weak defaults of the hooks; the owning subsystems define the real ones.
-__attribute__((weak)) void initFlonumConstants() {}
-__attribute__((weak)) void initSocketLayer() {}
-__attribute__((weak)) void initOsConstants() {}
 
 void initRuntime()
 {

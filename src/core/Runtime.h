@@ -6,9 +6,8 @@
 // the well-known symbols, the socket layer and the OS constants. A second
 // call does nothing. The unit tests call it from their main.
 //
-// Later start-up steps (standard ports, the VM, boot images, the mode) are
-// reached through the hooks below, which their subsystems define; the weak
-// defaults in Runtime.cpp say plainly that the piece is missing.
+// runStartup takes the later steps (standard ports, the VM, boot images,
+// the mode) once main has accepted the options.
 #ifndef SCHEME_CORE_RUNTIME_H
 #define SCHEME_CORE_RUNTIME_H
 
@@ -17,12 +16,6 @@
 namespace scheme {
 
 void initRuntime();
-
-// Hooks of the subsystems that initRuntime calls; weak no-op defaults
-// until their owners define them.
-void initFlonumConstants();
-void initSocketLayer();
-void initOsConstants();
 
 // What main hands the rest of the start-up once the options are accepted.
 struct StartupOptions {

@@ -101,7 +101,7 @@ void Transcoder::putString(BinaryOutputPort* port, const CodePointString& s, Tra
     for (size_t i = 0; i < n; i++) putChar(port, s[i], state);
 }
 
-__attribute__((weak)) Transcoder* makeUtf8Transcoder()
+Transcoder* makeUtf8Transcoder()
 {
     return new Transcoder(new UTF8Codec(), EolLf, IgnoreErrorMode);
 }

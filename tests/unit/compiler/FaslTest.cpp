@@ -10,6 +10,7 @@
 #include "builtins/data/EqHashTable.h"
 #include "builtins/data/Record.h"
 #include "builtins/data/Regexp.h"
+#include "compiler/BootImages.h"
 #include "compiler/FaslReader.h"
 #include "compiler/FaslWriter.h"
 #include "core/ByteVector.h"
@@ -542,10 +543,6 @@ TEST(FaslData, HashTablesAndRegexps)
 
 }  // namespace
 }  // namespace scheme
-
-namespace scheme {
-bool bootImage(int index, const uint8_t** bytes, size_t* size);
-}
 
 namespace scheme {
 namespace {
