@@ -185,11 +185,11 @@ TEST(IformAnalysis, UniqueByIdentityPastTheLinearLimit)
     // order of first occurrence whichever way duplicates are found.
     Object l = EmptyList;
     for (int round = 0; round < 3; round++)
-        for (int i = 39; i >= 0; i--) l = cons(test::sym(("s" + std::to_string(i)).c_str()), l);
+        for (int i = 39; i >= 0; i--) l = cons(test::sym(std::string("s").append(std::to_string(i)).c_str()), l);
     Object r = uniqueByIdentity(l);
     int n = 0;
     for (Object p = r; p.isPair(); p = p.cdr(), ++n)
-        EXPECT_EQ(p.car(), test::sym(("s" + std::to_string(39 - n)).c_str()));
+        EXPECT_EQ(p.car(), test::sym(std::string("s").append(std::to_string(39 - n)).c_str()));
     EXPECT_EQ(n, 40);
 }
 

@@ -37,11 +37,11 @@ std::string parse(std::vector<const char*> argv)
     for (int guard = 0; guard < 20; ++guard) {
         int c = getOptionLong(static_cast<int>(raw.size()), args, KelpOptionString, longOptions, nullptr);
         if (c == -1) {
-            out += "end@" + std::to_string(optionState.optind);
+            out.append("end@").append(std::to_string(optionState.optind));
             return out;
         }
         out += static_cast<char>(c);
-        if (optionState.optarg && (c == 'l' || c == 'L')) out += "=" + narrow(optionState.optarg);
+        if (optionState.optarg && (c == 'l' || c == 'L')) out.append("=").append(narrow(optionState.optarg));
         out += " ";
     }
     return out + "runaway";
