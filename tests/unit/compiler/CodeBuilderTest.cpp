@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/CodeBuilder.h"
+#include "core/Collector.h"
 #include "CompilerTestSupport.h"
 
 namespace scheme {
@@ -21,7 +22,9 @@ Put p1(Op op, Object a) { return {Put::Insn1, op, a, Object()}; }
 Put p2(Op op, Object a, Object b) { return {Put::Insn2, op, a, b}; }
 Put px(Object x) { return {Put::Extra, Op::NOP, x, Object()}; }
 
-void run(CodeBuilder* cb, const std::vector<Put>& puts)
+using Puts = std::vector<Put, gc_allocator<Put>>;  // scanned: a Put holds Objects
+
+void run(CodeBuilder* cb, const Puts& puts)
 {
     for (const Put& p : puts) {
         switch (p.kind) {
@@ -35,7 +38,7 @@ void run(CodeBuilder* cb, const std::vector<Put>& puts)
 
 struct FusionCase {
     const char* name;
-    std::vector<Put> puts;
+    Puts puts;
     const char* expected;
 };
 

@@ -27,7 +27,10 @@ VM* testVM()
     return vm;
 }
 
-Object call(BuiltinFunction f, std::vector<Object> args)
+// Scanned storage: the arguments are often made inside the case table.
+using Args = std::vector<Object, gc_allocator<Object>>;
+
+Object call(BuiltinFunction f, Args args)
 {
     return f(testVM(), static_cast<int>(args.size()), args.data());
 }
@@ -50,7 +53,7 @@ struct Expected {
 };
 
 // Runs f and returns the one condition it raised ("" fields when none).
-RecordedCondition raised(BuiltinFunction f, std::vector<Object> args)
+RecordedCondition raised(BuiltinFunction f, Args args)
 {
     ConditionRecording recording;
     call(f, args);
@@ -65,7 +68,7 @@ TEST(CompilerBuiltins, ArgumentErrors)
     struct Case {
         const char* name;
         BuiltinFunction f;
-        std::vector<Object> args;
+        Args args;
         Expected expected;
     } cases[] = {
         {"arg1 count", codeBuilderPutInsnArg1BangEx, {cb, insn(Op::CONSTANT)},

@@ -15,6 +15,7 @@
 
 #include "core/Instructions.h"
 #include "core/ByteVector.h"
+#include "core/Collector.h"
 #include "numeric/Number.h"
 #include "core/CodePointString.h"
 #include "core/HeapObjects.h"
@@ -30,7 +31,7 @@ inline Object insn(Op op) { return instructionWord(op); }
 
 inline Object list(std::initializer_list<Object> items)
 {
-    std::vector<Object> v(items);
+    std::vector<Object, gc_allocator<Object>> v(items);
     Object l = EmptyList;
     for (size_t i = v.size(); i-- > 0;) l = cons(v[i], l);
     return l;

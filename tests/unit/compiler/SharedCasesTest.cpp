@@ -14,6 +14,7 @@
 #include "compiler/CodeBuilder.h"
 #include "compiler/FaslReader.h"
 #include "compiler/FaslWriter.h"
+#include "core/Collector.h"
 #include "core/ByteVector.h"
 #include "numeric/Number.h"
 #include "compiler/LabelFixup.h"
@@ -105,7 +106,7 @@ private:
 
     Object readSequence()
     {
-        std::vector<Object> items;
+        std::vector<Object, gc_allocator<Object>> items;
         Object l = EmptyList;
         for (;;) {
             skip();
@@ -184,8 +185,9 @@ public:
     }
 
 private:
-    std::map<std::string, Object> labels_;
-    std::map<word, Object> names_;
+    // Scanned storage: the maps may hold the only reference to an Object.
+    std::map<std::string, Object, std::less<std::string>, gc_allocator<std::pair<const std::string, Object>>> labels_;
+    std::map<word, Object, std::less<word>, gc_allocator<std::pair<const word, Object>>> names_;
 };
 
 Object nth(Object l, int n)

@@ -719,7 +719,7 @@ TEST(NumericBuiltins, Table)
         const std::string where = callText(row);
         auto found = builtinsByName().find(row.builtin);
         ASSERT_NE(found, builtinsByName().end()) << where;
-        std::vector<Object> args;
+        numeric_test::Objects args;
         for (const char* a : row.args) args.push_back(num(a));
         ConditionRecording recording;
         const Object result = found->second(nullptr, static_cast<int>(args.size()), args.data());

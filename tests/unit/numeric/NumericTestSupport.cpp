@@ -68,14 +68,14 @@ Object parse(const std::string& t)
 
 Object num(const std::string& t) { return parse(t); }
 
-std::vector<Object> nums(const std::vector<std::string>& texts)
+Objects nums(const std::vector<std::string>& texts)
 {
-    std::vector<Object> out;
+    Objects out;
     for (const auto& t : texts) out.push_back(num(t));
     return out;
 }
 
-Object list(const std::vector<Object>& items)
+Object list(const Objects& items)
 {
     Object result = EmptyList;
     for (size_t k = items.size(); k-- > 0;) {

@@ -6,6 +6,7 @@
 #include "ReaderTestSupport.h"
 #include "builtins/data/ByteVectorHelpers.h"
 #include "core/Builtin.h"
+#include "core/Collector.h"
 #include "core/ByteVector.h"
 #include "core/Lists.h"
 #include "core/Raise.h"
@@ -24,10 +25,13 @@ Object bytes(std::vector<int> values)
 
 Object fx(int64_t n) { return Object::makeFixnum(n); }
 
+// Scanned storage: the arguments are often made inside the table itself.
+using Args = std::vector<Object, gc_allocator<Object>>;
+
 struct Call {
     const char* name;
     BuiltinFunction fn;
-    std::vector<Object> args;
+    Args args;
     const char* value;      // written result when no condition is expected
     const char* message;    // expected condition message, or null
     const char* irritants;  // expected irritants
@@ -78,7 +82,7 @@ TEST(ByteVectorBuiltins, Table)
     };
     for (const Call& c : calls) {
         ConditionRecording recording;
-        std::vector<Object> args = c.args;
+        Args args = c.args;
         const Object result = c.fn(vm, static_cast<int>(args.size()), args.data());
         if (c.message) {
             ASSERT_EQ(recording.conditions.size(), 1u) << c.name;
