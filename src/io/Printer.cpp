@@ -58,7 +58,7 @@ public:
     // marks that object.
     void find(Object root)
     {
-        if (!isContainer(root)) return;
+        if (!isContainer(root) || isFlat(root)) return;
         enum : uint8_t { Walking = 1, Done = 2 };
         struct Visit {
             Object obj;
@@ -99,6 +99,23 @@ public:
 
 private:
     static bool isContainer(Object o) { return o.isPair() || o.isVector(); }
+    // A proper list or a vector of atoms cannot be cyclic: the common case
+    // needs no tables.
+    static bool isFlat(Object o)
+    {
+        if (o.isVector()) {
+            Vector* v = o.toVector();
+            for (size_t i = 0; i < v->length(); i++) {
+                if (isContainer(v->ref(i))) return false;
+            }
+            return true;
+        }
+        if (!o.isList()) return false;
+        for (Object p = o; p.isPair(); p = p.cdr()) {
+            if (isContainer(p.car())) return false;
+        }
+        return true;
+    }
     using Map = std::unordered_map<word, int64_t, std::hash<word>, std::equal_to<word>,
                                    gc_allocator<std::pair<const word, int64_t>>>;
     using StateMap = std::unordered_map<word, uint8_t, std::hash<word>, std::equal_to<word>,
