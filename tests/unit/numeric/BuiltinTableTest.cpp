@@ -697,15 +697,6 @@ std::vector<std::string> splitBar(const std::string& s)
     return parts;
 }
 
-// The recorded message may still show numbers as "#<object>" while the
-// raisers print with a stand-in; the text up to that point must agree.
-bool messagesMatch(const std::string& recorded, const std::string& expected)
-{
-    if (recorded == expected) return true;
-    const size_t stub = recorded.find("#<object>");
-    return stub != std::string::npos && recorded.compare(0, stub, expected, 0, stub) == 0;
-}
-
 std::string callText(const Row& row)
 {
     std::string text = std::string("(") + row.builtin;
@@ -770,7 +761,7 @@ TEST(NumericBuiltins, Table)
             irritants = parts[2];
         }
         EXPECT_EQ(c.type, type) << where;
-        EXPECT_PRED2(messagesMatch, c.message, message) << where;
+        EXPECT_EQ(c.message, message) << where;
         EXPECT_EQ(show(c.irritantsObject), irritants) << where;
     }
 }
