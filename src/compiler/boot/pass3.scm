@@ -161,6 +161,12 @@
                                       display-count #f)))
         (code-builder-put-insn-arg1! cb insn nargs)
         need))
+     ((and (or (eq? insn (insn READ)) (eq? insn (insn READ_CHAR))) (= nargs 0))
+      ;; READ and READ_CHAR read the port in ac; () there means the current
+      ;; input port, so it must be set rather than left from earlier code.
+      (put1 cb CONSTANT '())
+      (code-builder-put-insn-arg0! cb insn)
+      0)
      ((and (eq? insn (insn MAKE_VECTOR)) (= nargs 1))
       ;; MAKE_VECTOR pops the length and fills with ac.
       (let ((need (pass3/compile-args cb args locals frees can-frees sets depth
