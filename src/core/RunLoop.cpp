@@ -28,6 +28,7 @@
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
+#include "io/Port.h"
 
 namespace scheme {
 
@@ -479,6 +480,12 @@ call_common:
         }
         // A nested run may have called this Subr with another count.
         s->returnStub[1] = Object::makeFixnum(argc);
+        // A safe point: between instructions, no port operation under way.
+        // Port destructors never run Scheme code, so the registers stay.
+        if (portFinalizersPending) {
+            SAVE();
+            runPendingPortFinalizers();
+        }
         NEXT;
     }
     if (ac.isCallable()) {

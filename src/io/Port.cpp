@@ -17,6 +17,8 @@ namespace {
 
 bool finalizationInitialised = false;
 
+void GC_CALLBACK noteFinalizersPending() { portFinalizersPending = true; }
+
 // Client data is the displacement of the Port subobject from the block
 // start: the virtual destructor called through it destroys the whole object
 // (the collector reclaims the storage itself).
@@ -32,12 +34,16 @@ void initPortFinalization()
 {
     if (!finalizationInitialised) {
         GC_set_finalize_on_demand(1);
+        GC_set_finalizer_notifier(noteFinalizersPending);
         finalizationInitialised = true;
     }
 }
 
+bool portFinalizersPending = false;
+
 int runPendingPortFinalizers()
 {
+    portFinalizersPending = false;
     return GC_should_invoke_finalizers() ? GC_invoke_finalizers() : 0;
 }
 

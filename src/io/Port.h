@@ -56,6 +56,9 @@ void initPortFinalization();
 // loop between instructions, or a test after a forced collection. Returns
 // the number of finalisers run; cheap when none is queued.
 int runPendingPortFinalizers();
+// Set by the collector when finalisers wait to run; the run loop tests it at
+// its safe points and then calls runPendingPortFinalizers().
+extern bool portFinalizersPending;
 
 class Port : public gc {
 public:

@@ -117,7 +117,7 @@ Object openInputFileEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
     KELP_CHECK(checkString(vm, who, argv[0]));
     Transcoder* transcoder = makeUtf8Transcoder();
-    auto* port = new BufferedFileBinaryInputPort(argv[0].toString()->data());
+    BinaryInputPort* port = openFilePort([&] { return new BufferedFileBinaryInputPort(argv[0].toString()->data()); });
     if (!port->hasInvalidHandle()) return makeTranscodedTextualInputPort(port, transcoder);
     const Object message = makeStringFromCodePointString(port->lastErrorMessage());
     File* file = port->getFile();

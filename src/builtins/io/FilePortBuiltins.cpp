@@ -158,8 +158,10 @@ Object openFileInputPortEx(VM* vm, int argc, Object* argv)
     Transcoder* transcoder;
     KELP_CHECK(checkOpenArguments(vm, who, argc, argv, mode, transcoder));
     const CodePointString& path = argv[0].toString()->data();
-    BinaryInputPort* port = mode == Mode::None ? static_cast<BinaryInputPort*>(new FileBinaryInputPort(path))
-                                               : static_cast<BinaryInputPort*>(new BufferedFileBinaryInputPort(path));
+    BinaryInputPort* port = openFilePort([&]() -> BinaryInputPort* {
+        if (mode == Mode::None) return new FileBinaryInputPort(path);
+        return new BufferedFileBinaryInputPort(path);
+    });
     if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0]);
     return transcoder ? makeTranscodedTextualInputPort(port, transcoder) : wrapBinaryInputPort(port);
 }
@@ -173,18 +175,16 @@ Object openFileOutputPortEx(VM* vm, int argc, Object* argv)
     int openOptions;
     KELP_CHECK(decideOpenOptions(vm, who, argc, argv, openOptions));
     const CodePointString& path = argv[0].toString()->data();
-    BinaryOutputPort* port;
-    switch (mode) {
-    case Mode::Line:
-        port = new LineBufferedFileBinaryOutputPort(path, openOptions);
-        break;
-    case Mode::None:
-        port = new FileBinaryOutputPort(path, openOptions);
-        break;
-    default:
-        port = new BlockBufferedFileBinaryOutputPort(path, openOptions);
-        break;
-    }
+    BinaryOutputPort* port = openFilePort([&]() -> BinaryOutputPort* {
+        switch (mode) {
+        case Mode::Line:
+            return new LineBufferedFileBinaryOutputPort(path, openOptions);
+        case Mode::None:
+            return new FileBinaryOutputPort(path, openOptions);
+        default:
+            return new BlockBufferedFileBinaryOutputPort(path, openOptions);
+        }
+    });
     if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0], openOptions);
     const Object result = transcoder ? makeTranscodedTextualOutputPort(port, transcoder) : wrapBinaryOutputPort(port);
     vm->registerActivePort(result);
@@ -200,19 +200,18 @@ Object openFileInputSlashOutputPortEx(VM* vm, int argc, Object* argv)
     int openOptions;
     KELP_CHECK(decideOpenOptions(vm, who, argc, argv, openOptions));
     const CodePointString& path = argv[0].toString()->data();
-    BinaryInputOutputPort* port;
-    switch (mode) {
-    case Mode::Line:
-        port = new LineBufferedFileBinaryInputOutputPort(path, openOptions);
-        break;
-    case Mode::None:
-        port = new FileBinaryInputOutputPort(path, openOptions);
-        break;
-    default:
-        port = new BlockBufferedFileBinaryInputOutputPort(path, openOptions);
-        break;
-    }
-    if (static_cast<BinaryInputPort*>(port)->hasInvalidHandle()) return openFailed(vm, who, static_cast<BinaryInputPort*>(port), argv[0], openOptions);
+    BinaryInputPort* input = openFilePort([&]() -> BinaryInputPort* {
+        switch (mode) {
+        case Mode::Line:
+            return new LineBufferedFileBinaryInputOutputPort(path, openOptions);
+        case Mode::None:
+            return new FileBinaryInputOutputPort(path, openOptions);
+        default:
+            return new BlockBufferedFileBinaryInputOutputPort(path, openOptions);
+        }
+    });
+    if (input->hasInvalidHandle()) return openFailed(vm, who, input, argv[0], openOptions);
+    auto* port = dynamic_cast<BinaryInputOutputPort*>(input);
     const Object result = transcoder ? makeTranscodedTextualInputOutputPort(port, transcoder)
                                      : wrapBinaryInputOutputPort(port);
     // Buffered input/output ports are flushed at exit by the file-port exit
@@ -227,7 +226,7 @@ Object openOutputFileEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkString(vm, who, argv[0]));
     Transcoder* transcoder = makeUtf8Transcoder();
     // Truncated: rewriting a file with shorter text must not leave the old tail.
-    auto* port = new BlockBufferedFileBinaryOutputPort(argv[0].toString()->data(), OpenTruncate);
+    BinaryOutputPort* port = openFilePort([&] { return new BlockBufferedFileBinaryOutputPort(argv[0].toString()->data(), OpenTruncate); });
     if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0]);
     const Object result = makeTranscodedTextualOutputPort(port, transcoder);
     vm->registerActivePort(result);

@@ -1,7 +1,12 @@
 #include "builtins/io/PortArguments.h"
 
 #include "core/HeapObjects.h"
+#include <cerrno>
+
+#include <gc/gc.h>
+
 #include "core/Raise.h"
+#include "platform/File.h"
 #include "reader/Reader.h"
 
 namespace scheme {
@@ -99,6 +104,18 @@ Object readDatumRaising(VM* vm, const char* who, Object portObject, TextualInput
         return raiseImplementationRestriction(vm, makeStringFromCString(who), port->error(), EmptyList);
     }
     return raiseLexicalViolation(vm, makeStringFromCString(who), port->error(), EmptyList);
+}
+
+bool outOfDescriptors(BinaryPort* port)
+{
+    File* file = port->getFile();
+    return file && (file->lastError() == EMFILE || file->lastError() == ENFILE);
+}
+
+void collectUnreachablePorts()
+{
+    GC_gcollect();
+    runPendingPortFinalizers();
 }
 
 bool checkExactInteger(VM* vm, const char* who, Object o)

@@ -49,6 +49,22 @@ Object withPortErrorSite(VM* vm, Object portObject, const char* who, Op op)
 // large to build: &implementation-restriction). Arms its own port-error site.
 Object readDatumRaising(VM* vm, const char* who, Object portObject, TextualInputPort* port);
 
+bool outOfDescriptors(BinaryPort* port);
+void collectUnreachablePorts();
+
+// Makes a file port with make(); when the process is out of descriptors,
+// collects, finalises the ports found unreachable and makes it once more.
+template <class Make>
+auto openFilePort(Make make) -> decltype(make())
+{
+    auto port = make();
+    if (port->hasInvalidHandle() && outOfDescriptors(port)) {
+        collectUnreachablePorts();
+        port = make();
+    }
+    return port;
+}
+
 // An exact integer argument (a fixnum or a bignum), "exact integer".
 bool checkExactInteger(VM* vm, const char* who, Object o);
 

@@ -1,6 +1,8 @@
 // File ports: the file-option decision, buffer modes, transcoders, close-port.
 #include "PortBuiltinsTestSupport.h"
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -135,6 +137,29 @@ TEST_F(FilePorts, Errors)
     EXPECT_EQ(recording.conditions[6].message.rfind("port required", 0), 0u);
     EXPECT_EQ(recording.conditions[7].who, "starndard-input-port");
 }
+
+// Under the sanitizers this cannot run: their runtime itself needs file
+// descriptors (a pipe) to inspect memory, and the test uses them all up.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(FilePorts, UnreachablePortsGiveBackTheirDescriptors)
+{
+    writeFile("r", "x");
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    int opened = 0;
+    {
+        ConditionRecording recording;
+        for (int i = 0; i < 500; i++) {
+            if (call(openInputFileEx, {path("r")}).isTextualInputPort()) opened++;
+        }
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(opened, 500);
+}
+#endif
 
 TEST_F(FilePorts, ExclusiveAndExistingOpensAreOneStep)
 {
