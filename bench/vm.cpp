@@ -4,6 +4,7 @@
 //
 //   bench_vm [loop-iterations]
 #include <gc/gc.h>
+#include <gc/gc_allocator.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,9 @@ namespace {
 // operand's own position.
 class Program {
 public:
+    // Scanned storage: the words may hold the only reference to a constant.
+    using Words = std::vector<Object, gc_allocator<Object>>;
+
     Program& op(Op o)
     {
         words_.push_back(instructionWord(o));
@@ -53,7 +57,7 @@ public:
         labels_[name] = words_.size();
         return *this;
     }
-    std::vector<Object>& words()
+    Words& words()
     {
         for (auto& f : fixups_) {
             words_[f.first] = Object::makeFixnum(int64_t(labels_.at(f.second)) - int64_t(f.first));
@@ -63,7 +67,7 @@ public:
     }
 
 private:
-    std::vector<Object> words_;
+    Words words_;
     std::map<std::string, size_t> labels_;
     std::vector<std::pair<size_t, std::string>> fixups_;
 };
@@ -133,7 +137,7 @@ Program loopProgram(int64_t n)
 
 void measure(VM* vm, const char* name, Program program)
 {
-    std::vector<Object>& code = program.words();
+    Program::Words& code = program.words();
     const size_t bytesBefore = GC_get_total_bytes();
     const auto start = std::chrono::steady_clock::now();
     Object result = vm->runCode(code.data(), static_cast<int>(code.size()));
