@@ -6,6 +6,8 @@
 // process with status -1. bootFromImages arms its site before it reads the
 // first image: nothing runs without a live target.
 
+#include "compiler/BootImages.h"
+#include "compiler/FaslReader.h"
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
@@ -20,21 +22,6 @@
 #include "platform/OsText.h"
 
 namespace scheme {
-
-// The boot images (index 0 the compiler with the base library, 1 the
-// pattern matcher, 2 the expander and the driver) and the fasl reader
-// belong to the compiler support. Until they land, these weak defaults
-// report that no image is built in.
-__attribute__((weak)) bool bootImage(int, const uint8_t** bytes, size_t* size)
-{
-    *bytes = nullptr;
-    *size = 0;
-    return false;
-}
-
-// The code Vector of one fasl stream in memory, or FalseValue when the
-// stream is corrupt.
-__attribute__((weak)) Object readFaslImage(VM*, const uint8_t*, size_t) { return FalseValue; }
 
 namespace {
 

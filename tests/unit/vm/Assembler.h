@@ -27,7 +27,9 @@
 namespace scheme::test {
 
 using Code = std::vector<Object, gc_allocator<Object>>;
-using Constants = std::map<std::string, Object>;
+// Scanned by the collector: the constants may be the only references.
+using Constants = std::map<std::string, Object, std::less<std::string>,
+                           gc_allocator<std::pair<const std::string, Object>>>;
 
 // The words of the program; fails the current test on a syntax error.
 Code assemble(const std::string& text, const Constants& constants = {});
