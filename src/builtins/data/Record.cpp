@@ -35,14 +35,14 @@ HashTable* nonGenerativeTable()
 }
 
 // (mutable name) or (immutable name), name a symbol.
-bool isFieldSpecification(Object spec)
+bool isFieldSpecifier(Object spec)
 {
     if (!spec.isPair() || !spec.cdr().isPair() || spec.cdr().cdr() != EmptyList) return false;
     const Object kind = spec.car();
     return (kind == mutableSymbol() || kind == internLiteral("immutable")) && spec.cdr().car().isSymbol();
 }
 
-bool sameFieldSpecifications(Object a, Object b)
+bool sameFieldSpecifiers(Object a, Object b)
 {
     Vector* x = a.toVector();
     Vector* y = b.toVector();
@@ -150,8 +150,8 @@ Object makeRecordTypeDescriptorEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkVector(vm, who, fields));
     Vector* specs = fields.toVector();
     for (size_t i = 0; i < specs->length(); i++) {
-        if (!isFieldSpecification(specs->ref(i))) {
-            return raiseAssertionViolation(vm, who, "invalid field specification", makeList1(specs->ref(i)));
+        if (!isFieldSpecifier(specs->ref(i))) {
+            return raiseAssertionViolation(vm, who, "invalid field specifier", makeList1(specs->ref(i)));
         }
     }
     if (parent != FalseValue && parent.toRecordTypeDescriptor()->isSealed()) {
@@ -168,7 +168,7 @@ Object makeRecordTypeDescriptorEx(VM* vm, int argc, Object* argv)
             // error, not a silent return of the first type.
             RecordTypeDescriptor* t = found.toRecordTypeDescriptor();
             if (t->parent() != parent || t->isSealed() != (sealed == TrueValue) ||
-                t->isOpaque() != (opaque == TrueValue) || !sameFieldSpecifications(t->fields(), fields)) {
+                t->isOpaque() != (opaque == TrueValue) || !sameFieldSpecifiers(t->fields(), fields)) {
                 return raiseAssertionViolation(vm, who, "mismatched subsequent call for nongenerative record-type",
                                                makeList2(name, uid));
             }

@@ -3,7 +3,7 @@
 //
 // A record's field array holds the fields of every level of its type, the
 // root ancestor's first: the field a type declares at own position k lives
-// at absolute index parentFieldCount + k. Field specifications are checked
+// at absolute index parentFieldCount + k. Field specifiers are checked
 // when a type is made (each is (mutable name) or (immutable name)), so the
 // accessors below can trust them.
 //

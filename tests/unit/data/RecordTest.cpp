@@ -155,7 +155,7 @@ TEST_F(RecordTest, ArgumentErrors)
          "make-record-type-descriptor", "boolean required, but got 0", EmptyList},
         {[&] { return call(makeRecordTypeDescriptorEx, {sym("a"), FalseValue, FalseValue, FalseValue, FalseValue,
                                                          makeVectorFromList(makeList1(sym("x")))}); },
-         "make-record-type-descriptor", "invalid field specification", makeList1(sym("x"))},
+         "make-record-type-descriptor", "invalid field specifier", makeList1(sym("x"))},
         {[&] { return call(recordTypeUidEx, {fx(1)}); }, "record-type-ui",
          "record-type-descriptor required, but got 1", EmptyList},
         {[&] { return call(recordFieldMutablePEx, {point, fx(2)}); }, "record-field-mutable?", "index out of range", makeList1(fx(2))},
