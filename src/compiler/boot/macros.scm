@@ -181,10 +181,10 @@
 ;; matches runs; a clause (pat (=> fail) body ...) may call (fail) to go on
 ;; with the next clause. Patterns: _, a symbol (binds it), literals,
 ;; (quote d), (? pred pat ...), (= accessor pat), ($ struct pat ...),
-;; (and pat ...), (or pat ...), (not pat ...), lists and vectors, a list
-;; ending in pat ...
-;; or pat ___ (zero or more) or pat ..k / pat __k (at least k), and
-;; quasi-patterns with unquote.
+;; (and pat ...), (or pat ...), (not pat ...), lists and vectors, a list or
+;; vector with pat ... or pat ___ (zero or more) or pat ..k / pat __k (at
+;; least k), quasi-patterns with unquote, and inside a pair, vector or
+;; structure (set! id) / (get! id) for a setter / getter of that slot.
 (define (macro/match-ellipsis? x) (or (eq? x '...) (eq? x '___)))
 
 ;; ..k and __k: the least count k, else #f.
@@ -204,18 +204,7 @@
    ((symbol? pat) `(let ((,pat ,val)) ,success))
    ((or (null? pat) (boolean? pat) (number? pat) (string? pat) (char? pat))
     `(if (equal? ,val ',pat) ,success ,failure))
-   ((vector? pat)
-    (let ((n (vector-length pat)))
-      `(if (and (vector? ,val) (= (vector-length ,val) ,n))
-           ,(let loop ((i (- n 1)) (code success))
-              (if (< i 0)
-                  code
-                  (loop (- i 1)
-                        (let ((v (gensym 'v)))
-                          `(let ((,v (vector-ref ,val ,i)))
-                             ,(macro/match-pattern (vector-ref pat i) v
-                                                   code failure))))))
-           ,failure)))
+   ((vector? pat) (macro/match-vector pat val success failure))
    ((not (pair? pat)) (syntax-error (list 'match "syntax error in pattern" pat)))
    ((eq? (car pat) 'quote) `(if (equal? ,val ',(cadr pat)) ,success ,failure))
    ((eq? (car pat) 'quasiquote) (macro/match-quasi (cadr pat) val success failure))
@@ -253,9 +242,7 @@
               (if (null? fs)
                   code
                   (loop (cdr fs) (- i 1)
-                        (let ((v (gensym 'v)))
-                          `(let ((,v (vector-ref ,val ,i)))
-                             ,(macro/match-pattern (car fs) v code failure))))))
+                        (macro/match-slot (car fs) val i code failure))))
            ,failure)))
    ((eq? (car pat) '=)
     (let ((v (gensym 'v)))
@@ -271,10 +258,89 @@
     (let ((a (gensym 'a)) (d (gensym 'd)))
       `(if (pair? ,val)
            (let ((,a (car ,val)) (,d (cdr ,val)))
-             ,(macro/match-pattern (car pat) a
+             ,(macro/match-located (car pat) a
+                                   `(lambda () (car ,val))
+                                   (let ((x (gensym 'x)))
+                                     `(lambda (,x) (set-car! ,val ,x)))
                                    (macro/match-pattern (cdr pat) d success failure)
                                    failure))
            ,failure)))))
+
+;; A pattern whose value was read from a location (a pair's car, a vector
+;; or structure slot): (set! id) and (get! id) bind id to a procedure that
+;; stores into or reads that location; other patterns match the value.
+(define (macro/match-located pat val getter setter success failure)
+  (cond ((macro/match-accessor? pat 'set!) `(let ((,(cadr pat) ,setter)) ,success))
+        ((macro/match-accessor? pat 'get!) `(let ((,(cadr pat) ,getter)) ,success))
+        (else (macro/match-pattern pat val success failure))))
+
+(define (macro/match-accessor? pat head)
+  (and (pair? pat) (eq? (car pat) head) (pair? (cdr pat)) (symbol? (cadr pat))
+       (null? (cddr pat))))
+
+;; Slot idx (code: a number or a variable) of the vector vec.
+(define (macro/match-slot pat vec idx success failure)
+  (let ((v (gensym 'v)) (x (gensym 'x)))
+    `(let ((,v (vector-ref ,vec ,idx)))
+       ,(macro/match-located pat v
+                             `(lambda () (vector-ref ,vec ,idx))
+                             `(lambda (,x) (vector-set! ,vec ,idx ,x))
+                             success failure))))
+
+;; The index of the element followed by a repetition marker, else #f.
+(define (macro/match-repeat-index ps)
+  (let loop ((ps ps) (i 0))
+    (cond ((or (null? ps) (null? (cdr ps))) #f)
+          ((or (macro/match-ellipsis? (cadr ps)) (macro/match-at-least (cadr ps))) i)
+          (else (loop (cdr ps) (+ i 1))))))
+
+;; #(p ...) fixed slots, or #(pre ... p marker post ...): the slots between
+;; the fixed prefix and suffix all match p (at least k of them for ..k).
+(define (macro/match-vector pat val success failure)
+  (let* ((ps (vector->list pat))
+         (j (macro/match-repeat-index ps)))
+    (if (not j)
+        (let ((n (length ps)))
+          `(if (and (vector? ,val) (= (vector-length ,val) ,n))
+               ,(let loop ((i (- n 1)) (code success))
+                  (if (< i 0)
+                      code
+                      (loop (- i 1)
+                            (macro/match-slot (list-ref ps i) val i code failure))))
+               ,failure))
+        (let* ((pre (let take ((l ps) (k j)) (if (= k 0) '() (cons (car l) (take (cdr l) (- k 1))))))
+               (rep (list-ref ps j))
+               (marker (list-ref ps (+ j 1)))
+               (post (list-tail ps (+ j 2)))
+               (least (if (macro/match-ellipsis? marker) 0 (macro/match-at-least marker)))
+               (npost (length post))
+               (n (gensym 'n)) (end (gensym 'end)) (loop (gensym 'loop)) (i (gensym 'i))
+               (vars (macro/match-vars rep))
+               (accs (compiler/map (lambda (v) (gensym v)) vars))
+               (tail (let walk ((k (- npost 1)) (code success))
+                       (if (< k 0)
+                           code
+                           (walk (- k 1)
+                                 (macro/match-slot (list-ref post k) val `(- ,n ,(- npost k))
+                                                   code failure)))))
+               (repeat
+                `(let ((,end (- ,n ,npost)))
+                   (let ,loop ((,i ,j) ,@(compiler/map (lambda (acc) (list acc ''())) accs))
+                     (if (< ,i ,end)
+                         ,(macro/match-slot rep val i
+                                            `(,loop (+ ,i 1)
+                                                    ,@(map (lambda (v acc) (list 'cons v acc))
+                                                           vars accs))
+                                            failure)
+                         (let ,(map (lambda (v acc) (list v (list 'reverse acc))) vars accs)
+                           ,tail))))))
+          `(if (and (vector? ,val) (>= (vector-length ,val) ,(+ j npost least)))
+               (let ((,n (vector-length ,val)))
+                 ,(let walk ((k (- j 1)) (code repeat))
+                    (if (< k 0)
+                        code
+                        (walk (- k 1) (macro/match-slot (list-ref pre k) val k code failure)))))
+               ,failure)))))
 
 ;; pat ... : every element matches pat; each variable of pat is bound to the
 ;; list of its values.
@@ -289,7 +355,8 @@
            ,success))
         ((pair? ,l)
          (let ((,e (car ,l)))
-           ,(macro/match-pattern pat e
+           ,(macro/match-located pat e `(lambda () (car ,l))
+                                 (let ((x (gensym 'x))) `(lambda (,x) (set-car! ,l ,x)))
                                  `(,loop (cdr ,l)
                                          ,@(map (lambda (v acc) (list 'cons v acc))
                                                 vars accs))
@@ -316,6 +383,8 @@
         ((vector? pat) (macro/match-vars (vector->list pat)))
         ((not (pair? pat)) '())
         ((eq? (car pat) 'quote) '())
+        ((or (macro/match-accessor? pat 'set!) (macro/match-accessor? pat 'get!))
+         (list (cadr pat)))
         ((eq? (car pat) '?) (macro/match-vars (cddr pat)))
         ((eq? (car pat) '=) (macro/match-vars (caddr pat)))
         ((eq? (car pat) '$) (macro/match-vars (cddr pat)))
