@@ -700,26 +700,33 @@
           (begin (string-set! result (- i start) (string-ref s i)) (loop (+ i 1)))
           result))))
 
-;; -1, 0 or 1 by code points, then by length.
+;; -1, 0 or 1 by code points, then by length. Equal characters are the same
+;; immediate word, so eq? (an instruction) settles the common case.
 (define (string-compare a b)
   (let ((la (string-length a)) (lb (string-length b)))
     (let loop ((i 0))
-      (cond ((and (= i la) (= i lb)) 0)
-            ((= i la) -1)
+      (cond ((= i la) (if (= i lb) 0 -1))
             ((= i lb) 1)
-            ((char<? (string-ref a i) (string-ref b i)) -1)
-            ((char<? (string-ref b i) (string-ref a i)) 1)
-            (else (loop (+ i 1)))))))
+            (else
+             (let ((ca (string-ref a i)) (cb (string-ref b i)))
+               (cond ((eq? ca cb) (loop (+ i 1)))
+                     ((char<? ca cb) -1)
+                     (else 1))))))))
 
 (define (string-chain ok? strings)
   (let loop ((s strings))
     (or (null? (cdr s))
         (and (ok? (string-compare (car s) (cadr s))) (loop (cdr s))))))
 
-(define (string<? a b . rest) (string-chain (lambda (c) (< c 0)) (cons a (cons b rest))))
-(define (string>? a b . rest) (string-chain (lambda (c) (> c 0)) (cons a (cons b rest))))
-(define (string<=? a b . rest) (string-chain (lambda (c) (<= c 0)) (cons a (cons b rest))))
-(define (string>=? a b . rest) (string-chain (lambda (c) (>= c 0)) (cons a (cons b rest))))
+;; Two arguments, the usual case, make no list and no closure.
+(define (string<? a b . rest)
+  (if (null? rest) (< (string-compare a b) 0) (string-chain (lambda (c) (< c 0)) (cons a (cons b rest)))))
+(define (string>? a b . rest)
+  (if (null? rest) (> (string-compare a b) 0) (string-chain (lambda (c) (> c 0)) (cons a (cons b rest)))))
+(define (string<=? a b . rest)
+  (if (null? rest) (<= (string-compare a b) 0) (string-chain (lambda (c) (<= c 0)) (cons a (cons b rest)))))
+(define (string>=? a b . rest)
+  (if (null? rest) (>= (string-compare a b) 0) (string-chain (lambda (c) (>= c 0)) (cons a (cons b rest)))))
 
 (define (string-for-each proc s . ss)
   (let ((n (string-length s)))
