@@ -68,34 +68,41 @@ Object sysDisplayEx(VM* vm, int argc, Object* argv)
     });
 }
 
-Object readEx(VM* vm, int argc, Object* argv)
+namespace {
+
+// read, read-char and peek-char: an optional textual input port (the current
+// input port by default), then op on it under a port-error site.
+template <class Op>
+Object readFromInput(VM* vm, const char* who, int argc, Object* argv, Op op)
 {
-    const char* who = "read";
     KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 0, 1));
     Object portObject;
     TextualInputPort* port = inputArgument(vm, who, argc, argv, portObject);
     if (!port) return UnspecifiedValue;
-    return readDatumRaising(vm, who, portObject, port);
+    return op(portObject, port);
+}
+
+}  // namespace
+
+Object readEx(VM* vm, int argc, Object* argv)
+{
+    return readFromInput(vm, "read", argc, argv, [vm](Object portObject, TextualInputPort* port) {
+        return readDatumRaising(vm, "read", portObject, port);
+    });
 }
 
 Object readCharEx(VM* vm, int argc, Object* argv)
 {
-    const char* who = "read-char";
-    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 0, 1));
-    Object portObject;
-    TextualInputPort* port = inputArgument(vm, who, argc, argv, portObject);
-    if (!port) return UnspecifiedValue;
-    return withPortErrorSite(vm, portObject, who, [&] { return charOrEof(port->getChar()); });
+    return readFromInput(vm, "read-char", argc, argv, [vm](Object portObject, TextualInputPort* port) {
+        return withPortErrorSite(vm, portObject, "read-char", [port] { return charOrEof(port->getChar()); });
+    });
 }
 
 Object peekCharEx(VM* vm, int argc, Object* argv)
 {
-    const char* who = "peek-char";
-    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 0, 1));
-    Object portObject;
-    TextualInputPort* port = inputArgument(vm, who, argc, argv, portObject);
-    if (!port) return UnspecifiedValue;
-    return withPortErrorSite(vm, portObject, who, [&] { return charOrEof(port->lookaheadChar()); });
+    return readFromInput(vm, "peek-char", argc, argv, [vm](Object portObject, TextualInputPort* port) {
+        return withPortErrorSite(vm, portObject, "peek-char", [port] { return charOrEof(port->lookaheadChar()); });
+    });
 }
 
 Object portEofPEx(VM* vm, int argc, Object* argv)
