@@ -166,57 +166,53 @@ Object openFileInputPortEx(VM* vm, int argc, Object* argv)
     return transcoder ? makeTranscodedTextualInputPort(port, transcoder) : wrapBinaryInputPort(port);
 }
 
-Object openFileOutputPortEx(VM* vm, int argc, Object* argv)
+namespace {
+
+// The output and input/output openers differ only in their port classes,
+// their wrappers and whether the port becomes active; the checks, the
+// file-option decision and the failure handling are one.
+template <class Base, class Line, class Unbuffered, class Block, class Wrap, class Transcode>
+Object openWritable(VM* vm, const char* who, int argc, Object* argv, Wrap wrap, Transcode transcode, bool active)
 {
-    const char* who = "open-file-output-port";
     Mode mode;
     Transcoder* transcoder;
     KELP_CHECK(checkOpenArguments(vm, who, argc, argv, mode, transcoder));
     int openOptions;
     KELP_CHECK(decideOpenOptions(vm, who, argc, argv, openOptions));
     const CodePointString& path = argv[0].toString()->data();
-    BinaryOutputPort* port = openFilePort([&]() -> BinaryOutputPort* {
+    Base* port = openFilePort([&]() -> Base* {
         switch (mode) {
         case Mode::Line:
-            return new LineBufferedFileBinaryOutputPort(path, openOptions);
+            return new Line(path, openOptions);
         case Mode::None:
-            return new FileBinaryOutputPort(path, openOptions);
+            return new Unbuffered(path, openOptions);
         default:
-            return new BlockBufferedFileBinaryOutputPort(path, openOptions);
+            return new Block(path, openOptions);
         }
     });
     if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0], openOptions);
-    const Object result = transcoder ? makeTranscodedTextualOutputPort(port, transcoder) : wrapBinaryOutputPort(port);
-    vm->registerActivePort(result);
+    const Object result = transcoder ? transcode(port, transcoder) : wrap(port);
+    if (active) vm->registerActivePort(result);
     return result;
 }
 
+}  // namespace
+
+Object openFileOutputPortEx(VM* vm, int argc, Object* argv)
+{
+    return openWritable<BinaryOutputPort, LineBufferedFileBinaryOutputPort, FileBinaryOutputPort,
+                        BlockBufferedFileBinaryOutputPort>(vm, "open-file-output-port", argc, argv,
+                                                           wrapBinaryOutputPort, makeTranscodedTextualOutputPort, true);
+}
+
+// Input/output ports are not active ports: the file-port exit list flushes
+// the buffered ones at exit, so their output is not lost.
 Object openFileInputSlashOutputPortEx(VM* vm, int argc, Object* argv)
 {
-    const char* who = "open-file-input/output-port";
-    Mode mode;
-    Transcoder* transcoder;
-    KELP_CHECK(checkOpenArguments(vm, who, argc, argv, mode, transcoder));
-    int openOptions;
-    KELP_CHECK(decideOpenOptions(vm, who, argc, argv, openOptions));
-    const CodePointString& path = argv[0].toString()->data();
-    BinaryInputPort* input = openFilePort([&]() -> BinaryInputPort* {
-        switch (mode) {
-        case Mode::Line:
-            return new LineBufferedFileBinaryInputOutputPort(path, openOptions);
-        case Mode::None:
-            return new FileBinaryInputOutputPort(path, openOptions);
-        default:
-            return new BlockBufferedFileBinaryInputOutputPort(path, openOptions);
-        }
-    });
-    if (input->hasInvalidHandle()) return openFailed(vm, who, input, argv[0], openOptions);
-    auto* port = dynamic_cast<BinaryInputOutputPort*>(input);
-    const Object result = transcoder ? makeTranscodedTextualInputOutputPort(port, transcoder)
-                                     : wrapBinaryInputOutputPort(port);
-    // Buffered input/output ports are flushed at exit by the file-port exit
-    // list, so their output is not lost although they are not active ports.
-    return result;
+    return openWritable<BinaryInputOutputPort, LineBufferedFileBinaryInputOutputPort, FileBinaryInputOutputPort,
+                        BlockBufferedFileBinaryInputOutputPort>(vm, "open-file-input/output-port", argc, argv,
+                                                                wrapBinaryInputOutputPort,
+                                                                makeTranscodedTextualInputOutputPort, false);
 }
 
 Object openOutputFileEx(VM* vm, int argc, Object* argv)
