@@ -46,6 +46,9 @@
       (newline)
       (unless (eof-object? datum) (loop)))))
 
+(current-precompiled-library-loader load-serialized-library)
+(builtin/install-libraries!)
+
 (let ((args *command-line-args*))
   (with-exception-handler
    driver/print-uncaught

@@ -1,174 +1,178 @@
-;; The built-in libraries: the generator of their table and their
-;; installation.
+;; The set of installed libraries: the library record, the label table, the
+;; collection, installing, and invoking and visiting in dependency order.
 ;;
-;; library-names.scm holds the table, as one use of builtin/define-libraries,
-;; the macro below. The macro checks the table and turns it into three
-;; constants, at the image's build time:
-;;   builtin/libraries   one entry per library, in installation order:
-;;                       (id name version visible? subst env), subst the
-;;                       list of (exported name . label), sorted by name;
-;;                       env is () except for the library of all system
-;;                       bindings, which holds the binding of every label
-;;   builtin/locations   (name . global) for the core-prims this image
-;;                       defines itself
-;;   builtin/kind-names  (kind name ...) per binding kind, for the tests
-;; An exported name has one label in every library that exports it, the
-;; symbol builtin-label/<name>; a library's id is builtin-library/ followed
-;; by the components of its name separated by "/". Both are fixed symbols so
-;; that a compiled library's cache, which records them, stays valid across
-;; runs.
+;; A library's export environment maps labels to bindings (type . value);
+;; installing enters them in the one label table, where the expander looks
+;; up every label that is not bound in its lexical environment. A label is
+;; entered once for the process: a second entry means two libraries claim
+;; one binding, and the process ends.
 ;;
-;; Offers: current-primitive-locations, a parameter holding the procedure
-;; that gives the global of a primitive's name, or #f when the primitive
-;; lives at the global of its own name (expanded->core asks it);
-;; builtin/install-libraries!, run once at start-up before the driver.
-;; Defines the few primitives the table exports that the lower images do not
-;; bind as globals of their own name.
+;; Offers: the library record (make-library, library?, library-id, ...,
+;; set-library-invoke-state!, ...); current-library-collection,
+;; current-library-expander and current-precompiled-library-loader;
+;; find-library-by, find-library-by-name, library-exists?,
+;; find-library-by-spec/die, install-library, install-library-record,
+;; imported-label->binding, invoke-library, visit-library,
+;; invoke-library-by-spec, installed-libraries, library-spec.
+;; find-library-by-name loads through find-external-library (library-files.scm).
 
-;; A transformer runs while the image is being compiled, before any
-;; definition of the image exists, so the generator is one expression.
-(define-macro (builtin/define-libraries . table)
-  (letrec*
-      ((fail (lambda (message . irritants)
-               (apply error 'builtin/define-libraries message irritants)))
-       (symbol<? (lambda (a b) (string<? (symbol->string a) (symbol->string b))))
-       (symbol+ (lambda (a b) (string->symbol (string-append a b))))
-       (union (lambda (a b)
-                (let loop ((b b) (acc a))
-                  (cond ((null? b) acc)
-                        ((memq (car b) acc) (loop (cdr b) acc))
-                        (else (loop (cdr b) (cons (car b) acc)))))))
-       (section (lambda (key)
-                  (let ((s (assq key table)))
-                    (if s (cdr s) (fail "missing section" key)))))
-       (libraries (filter (lambda (x) (eq? (car x) 'library)) table))
-       (lib-name cadr)
-       (lib-version caddr)
-       (lib-visible? (lambda (lib)
-                       (case (cadddr lib)
-                         ((visible) #t)
-                         ((hidden) #f)
-                         (else (fail "visibility must be visible or hidden" (lib-name lib))))))
-       (lib-clauses (lambda (lib) (cddddr lib)))
-       (find-library (lambda (name)
-                       (or (find (lambda (lib) (equal? (lib-name lib) name)) libraries)
-                           (fail "no such library in the table" name))))
-       ;; The export list of a library; `pending' catches a library whose
-       ;; list depends on itself.
-       (exports
-        (lambda (lib pending)
-          (when (member (lib-name lib) pending)
-            (fail "export list depends on itself" (lib-name lib)))
-          (let loop ((clauses (lib-clauses lib)) (names '()) (removed '()))
-            (if (null? clauses)
-                (list-sort symbol<? (filter (lambda (n) (not (memq n removed))) names))
-                (let ((clause (car clauses))
-                      (pending (cons (lib-name lib) pending)))
-                  (case (car clause)
-                    ((names)
-                     (loop (cdr clauses) (union names (cdr clause)) removed))
-                    ((exports-of)
-                     (loop (cdr clauses)
-                           (fold-left (lambda (acc name) (union acc (exports (find-library name) pending)))
-                                      names (cdr clause))
-                           removed))
-                    ((exports-of-all)
-                     (loop (cdr clauses)
-                           (fold-left (lambda (acc other) (union acc (exports other pending)))
-                                      names (remq lib libraries))
-                           removed))
-                    ((without) (loop (cdr clauses) names (append (cdr clause) removed)))
-                    (else (fail "unknown clause" (lib-name lib) clause))))))))
-       (export-lists (map (lambda (lib) (exports lib '())) libraries))
-       (all-names (list-sort symbol<? (fold-left union '() export-lists)))
-       (kinds (section 'kinds))
-       (kind-of (lambda (name)
-                  (let ((k (find (lambda (k) (memq name (cdr k))) kinds)))
-                    (if k (car k) 'core-prim))))
-       (binding
-        (lambda (name)
-          (case (kind-of name)
-            ((core-prim core-macro macro) (cons (kind-of name) name))
-            ((special) (cons name #f))
-            (($core-rtd) (list '$core-rtd
-                               (symbol+ (symbol->string name) "-rtd")
-                               (symbol+ (symbol->string name) "-rcd")))
-            (else (fail "unknown binding kind" (kind-of name))))))
-       (label (lambda (name) (symbol+ "builtin-label/" (symbol->string name))))
-       (library-id
-        (lambda (name)
-          (symbol+ "builtin-library"
-                   (apply string-append (map (lambda (s) (string-append "/" (symbol->string s))) name)))))
-       (locations
-        (apply append
-               (map (lambda (clause)
-                      (case (car clause)
-                        ((prefixed) (map (lambda (n) (cons n (symbol+ (symbol->string (cadr clause))
-                                                                      (symbol->string n))))
-                                         (cddr clause)))
-                        ((same) (map (lambda (n) (cons n n)) (cdr clause)))
-                        ((at) (map (lambda (p) (cons (car p) (cadr p))) (cdr clause)))
-                        (else (fail "unknown locations clause" clause))))
-                    (section 'locations))))
-       (system-library
-        (let ((all (filter (lambda (lib) (assq 'exports-of-all (lib-clauses lib))) libraries)))
-          (if (= (length all) 1) (car all) (fail "one library must export all the others' names")))))
-    (for-each (lambda (k)
-                (for-each (lambda (n)
-                            (unless (memq n all-names) (fail "kind given to a name no library exports" n))
-                            (unless (eq? (kind-of n) (car k)) (fail "name given two kinds" n)))
-                          (cdr k)))
-              kinds)
-    (for-each (lambda (p)
-                (unless (memq (car p) all-names) (fail "location given to a name no library exports" (car p)))
-                (unless (eq? (kind-of (car p)) 'core-prim) (fail "location given to a name that is no core-prim" (car p)))
-                (unless (eq? (assq (car p) locations) p) (fail "name given two locations" (car p))))
-              locations)
-    `(begin
-       (define builtin/libraries
-         ',(map (lambda (lib names)
-                  (list (library-id (lib-name lib))
-                        (lib-name lib)
-                        (lib-version lib)
-                        (lib-visible? lib)
-                        (map (lambda (n) (cons n (label n))) names)
-                        (if (eq? lib system-library)
-                            (map (lambda (n) (cons (label n) (binding n))) all-names)
-                            '())))
-                libraries export-lists))
-       (define builtin/locations ',locations)
-       (define builtin/kind-names
-         ',(map (lambda (kind) (cons kind (filter (lambda (n) (eq? (kind-of n) kind)) all-names)))
-                '(core-prim core-macro macro special $core-rtd))))))
+(define-image-record library
+  (id                ; a symbol unique to this installation
+   name              ; a list of symbols
+   version           ; a list of exact non-negative integers
+   imp*              ; libraries it imports
+   vis*              ; libraries to visit before it is visited
+   inv*              ; libraries to invoke before it is invoked
+   subst             ; ((exported name . label) ...)
+   env               ; ((label . binding) ...)
+   visit-state       ; a procedure running its macro definitions, then #t
+   invoke-state      ; a procedure running its body, then #t
+   visit-code        ; core code of the macro definitions, or #f
+   invoke-code       ; core code of the body, or #f
+   visible?          ; listed by installed-libraries without its argument
+   source-file-name)) ; the file it was expanded from, or #f
 
-;; The primitive-location table. Until the libraries are installed it knows
-;; no primitive, so every one lives at the global of its own name.
-(define current-primitive-locations (make-parameter (lambda (name) #f)))
+(define library/label-table (make-eq-hashtable))
 
-(define (builtin/install-libraries!)
-  (let ((table (make-eq-hashtable)))
-    (for-each (lambda (p) (hashtable-set! table (car p) (cdr p))) builtin/locations)
-    (current-primitive-locations (lambda (name) (hashtable-ref table name #f))))
-  (for-each (lambda (entry)
-              (let ((id (car entry)) (name (cadr entry)) (version (caddr entry))
-                    (visible? (cadddr entry)) (subst (car (cddddr entry))) (env (cadr (cddddr entry))))
-                (install-library id name version '() '() '() subst env values values #f #f visible? #f)))
-            builtin/libraries))
+(define (library/procedure-guard who)
+  (lambda (x)
+    (if (procedure? x) x (assertion-violation who "not a procedure" x))))
 
-;; Exported core-prims that the compiler otherwise knows only in operator
-;; position, or that no lower image defines: each needs a global of its own
-;; name so that it can be passed as a value.
-(define (vector-ref v k) (vector-ref v k))
-(define (vector-set! v k x) (vector-set! v k x))
-(define (vector-length v) (vector-length v))
-(define (make-vector n . fill) (if (null? fill) (make-vector n) (make-vector n (car fill))))
-(define (call-with-values producer consumer) (call-with-values producer consumer))
-(define (string-fill! s c)
-  (let ((n (string-length s)))
-    (let loop ((i 0))
-      (when (< i n)
-        (string-set! s i c)
-        (loop (+ i 1))))))
-;; Whether a character can be read without blocking: the ports cannot tell,
-;; and a read from a file or a string port never blocks.
-(define (char-ready? . port) #t)
+;; A fresh copy, so a later change of the caller's list changes nothing here.
+(define (library/string-list-guard who)
+  (lambda (x)
+    (if (and (list? x) (for-all string? x))
+        (append x '())
+        (assertion-violation who "not a list of strings" x))))
+
+;; The libraries, newest first; called with a library, adds it once.
+(define (library/make-collection)
+  (let ((libraries '()))
+    (case-lambda
+      (() libraries)
+      ((library)
+       (unless (memq library libraries)
+         (set! libraries (cons library libraries)))))))
+
+(define current-library-collection
+  (make-parameter (library/make-collection) (library/procedure-guard 'current-library-collection)))
+
+(define current-library-expander
+  (make-parameter (lambda args (assertion-violation 'library-expander "not initialized"))
+                  (library/procedure-guard 'library-expander)))
+
+(define current-precompiled-library-loader
+  (make-parameter (lambda (file-name success) #f)))
+
+(define (find-library-by predicate)
+  (let loop ((libraries ((current-library-collection))))
+    (cond ((null? libraries) #f)
+          ((predicate (car libraries)) (car libraries))
+          (else (loop (cdr libraries))))))
+
+(define (library/installed-named name)
+  (find-library-by (lambda (library) (equal? (library-name library) name))))
+
+(define (library-exists? name)
+  (if (library/installed-named name) #t #f))
+
+(define (find-library-by-name name)
+  (or (library/installed-named name)
+      (find-external-library name)))
+
+(define (find-library-by-spec/die spec)
+  (let ((id (car spec)))
+    (or (find-library-by (lambda (library) (eq? (library-id library) id)))
+        (assertion-violation #f "cannot find library with required spec" spec))))
+
+(define (install-library id name version imp* vis* inv* subst env visit-procedure invoke-procedure
+                         visit-code invoke-code visible? source-file-name)
+  (let ((imp-libraries (map find-library-by-spec/die imp*))
+        (vis-libraries (map find-library-by-spec/die vis*))
+        (inv-libraries (map find-library-by-spec/die inv*)))
+    (unless (and (symbol? id) (list? name) (list? version))
+      (assertion-violation 'install-library "invalid spec with id/name/ver" id name version))
+    (when (library-exists? name)
+      (assertion-violation 'install-library "library is already installed" name))
+    (install-library-record
+     (make-library id name version imp-libraries vis-libraries inv-libraries subst env
+                   visit-procedure invoke-procedure visit-code invoke-code visible? source-file-name))))
+
+(define (install-library-record library)
+  (for-each
+   (lambda (entry)
+     (let* ((label (car entry))
+            (binding (cdr entry))
+            (binding (if (memq (car binding) '(global global-macro global-macro!))
+                         (cons (car binding) (cons library (cdr binding)))
+                         binding)))
+       (when (hashtable-contains? library/label-table label)
+         (format (current-error-port) "FATAL overwrite !! key=~a value=~a to ~a\n"
+                 label (hashtable-ref library/label-table label #f) binding)
+         ;; Two libraries claiming one label is a failure, not a normal end.
+         (exit 255))
+       (hashtable-set! library/label-table label binding)))
+   (library-env library))
+  ((current-library-collection) library))
+
+(define (imported-label->binding label)
+  (hashtable-ref library/label-table label #f))
+
+;; The procedures that stand in a state while a visit or an invocation is
+;; under way or has failed; calling one raises.
+(define library/state-markers (make-eq-hashtable))
+
+(define (library/state-marker who message library)
+  (let ((marker (lambda () (assertion-violation who message library))))
+    (hashtable-set! library/state-markers marker #t)
+    marker))
+
+;; Runs a library's visit or invoke procedure once, its dependencies first.
+;; While the dependencies or the procedure run, the state is the
+;; "circularity detected" marker, so a library that reaches itself again
+;; raises instead of recursing; when they are left by an escape, it becomes
+;; the "did not return" marker, which the next attempt raises.
+(define (library/run-once library state set-state! dependencies who did-not-return)
+  (let ((run (state library)))
+    (cond ((not (procedure? run)) #f)
+          ((hashtable-contains? library/state-markers run) (run))
+          (else
+           (let ((set-marker! (lambda (message)
+                                (let ((old (state library)))
+                                  (when (procedure? old) (hashtable-delete! library/state-markers old)))
+                                (set-state! library (library/state-marker who message library)))))
+             (set-marker! "circularity detected")
+             (dynamic-wind
+              (lambda () #f)
+              (lambda ()
+                (for-each (lambda (dependency)
+                            (library/run-once dependency state set-state! dependencies who did-not-return))
+                          (dependencies library))
+                (run)
+                (hashtable-delete! library/state-markers (state library))
+                (set-state! library #t))
+              (lambda ()
+                (unless (eq? (state library) #t)
+                  (set-marker! did-not-return)))))))))
+
+(define (invoke-library library)
+  (library/run-once library library-invoke-state set-library-invoke-state! library-inv*
+                    'invoke "first invoke did not return"))
+
+(define (visit-library library)
+  (library/run-once library library-visit-state set-library-visit-state! library-vis*
+                    'visit "first visit did not return"))
+
+(define (invoke-library-by-spec spec)
+  (invoke-library (find-library-by-spec/die spec)))
+
+(define (installed-libraries . all?)
+  (let ((libraries ((current-library-collection))))
+    (if (and (pair? all?) (car all?))
+        (append libraries '())
+        (filter library-visible? libraries))))
+
+(define (library-spec library)
+  (unless (library? library)
+    (assertion-violation 'library-spec "not a library" library))
+  (list (library-id library) (library-name library) (library-version library)))

@@ -1,8 +1,8 @@
-;; The built-in libraries, as one table. libraries.scm generates from it the
-;; export list of every library, the one label each exported name has in all
-;; of them, the binding of every label (the environment of the library of
-;; all system bindings) and the table of primitive locations, so none of
-;; these can drift from the others. A test compares the installed libraries
+;; The built-in libraries, as one table. builtin-libraries.scm generates
+;; from it the export list of every library, the one label each exported
+;; name has in all of them, the binding of every label (the environment of
+;; the library of all system bindings) and the table of primitive
+;; locations, so none of these can drift from the others. A test compares the installed libraries
 ;; with this file.
 ;;
 ;; (library NAME VERSION visible|hidden CLAUSE ...), in installation order;
