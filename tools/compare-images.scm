@@ -14,10 +14,12 @@
   (and (pair? x) (pair? (car x)) (pair? (cdar x)) (string? (caar x))))
 
 ;; equal?, except that two source informations match when all but their
-;; (file line) part match; compiled macros hold code lists with source
+;; (file line) part match, and so do two NaNs (the host's reader gives
+;; +nan.0 other bits); compiled macros hold code lists with source
 ;; information inside, so the walk goes into pairs and vectors.
 (define (same? a b)
   (cond ((and (source-info? a) (source-info? b)) (same? (cdr a) (cdr b)))
+        ((and (flonum? a) (flonum? b) (nan? a) (nan? b)) #t)
         ((and (pair? a) (pair? b)) (and (same? (car a) (car b)) (same? (cdr a) (cdr b))))
         ((and (vector? a) (vector? b))
          (and (= (vector-length a) (vector-length b))
