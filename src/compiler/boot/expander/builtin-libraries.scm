@@ -154,21 +154,3 @@
                     (visible? (cadddr entry)) (subst (car (cddddr entry))) (env (cadr (cddddr entry))))
                 (install-library id name version '() '() '() subst env values values #f #f visible? #f)))
             builtin/libraries))
-
-;; Exported core-prims that the compiler otherwise knows only in operator
-;; position, or that no lower image defines: each needs a global of its own
-;; name so that it can be passed as a value.
-(define (vector-ref v k) (vector-ref v k))
-(define (vector-set! v k x) (vector-set! v k x))
-(define (vector-length v) (vector-length v))
-(define (make-vector n . fill) (if (null? fill) (make-vector n) (make-vector n (car fill))))
-(define (call-with-values producer consumer) (call-with-values producer consumer))
-(define (string-fill! s c)
-  (let ((n (string-length s)))
-    (let loop ((i 0))
-      (when (< i n)
-        (string-set! s i c)
-        (loop (+ i 1))))))
-;; Whether a character can be read without blocking: the ports cannot tell,
-;; and a read from a file or a string port never blocks.
-(define (char-ready? . port) #t)
