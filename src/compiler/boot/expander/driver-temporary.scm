@@ -46,6 +46,8 @@
       (newline)
       (unless (eof-object? datum) (loop)))))
 
+(current-precompiled-library-loader load-serialized-library)
+
 (let ((args *command-line-args*))
   (with-exception-handler
    driver/print-uncaught
