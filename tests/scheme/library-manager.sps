@@ -268,3 +268,16 @@
         (let ((names '()))
           ((t/lm 'serialize-all) (lambda (file contents) (set! names (cons (cadr contents) names))) (lambda (code) code))
           (list-sort (lambda (a b) (string<? (symbol->string (cadr a)) (symbol->string (cadr b)))) names)))
+
+;; Names kept in caches differ from run to run; plain gensyms repeat.
+(let ((a ((t/lm 'library/unique-symbol) 'x))
+      (b ((t/lm 'library/unique-symbol) 'x)))
+  (t/show "unique names: same " (eq? a b) ", made from " (ungensym a) " " (ungensym b)))
+(t/write-file "names.sps"
+              "(import (rnrs) (kelp)) (write (list (gensym 'x) ((symbol-value 'library/unique-symbol) 'x)))")
+(let* ((kelp (string-append (kelp-executable-path) "/kelp"))
+       (run (lambda () (read (open-string-input-port (call-process (string-append kelp " names.sps"))))))
+       (first (run))
+       (second (run)))
+  (t/show "two runs: gensyms equal " (eq? (car first) (car second))
+          ", kept names equal " (eq? (cadr first) (cadr second))))

@@ -13,7 +13,8 @@
 ;; find-library-by, find-library-by-name, library-exists?,
 ;; find-library-by-spec/die, install-library, install-library-record,
 ;; imported-label->binding, invoke-library, visit-library,
-;; invoke-library-by-spec, installed-libraries, library-spec.
+;; invoke-library-by-spec, installed-libraries, library-spec;
+;; library/unique-symbol, for the names that a cache keeps.
 ;; find-library-by-name loads through find-external-library (library-files.scm).
 
 (define-image-record library
@@ -33,6 +34,20 @@
    source-file-name)) ; the file it was expanded from, or #f
 
 (define library/label-table (make-eq-hashtable))
+
+;; Library ids, labels and locations go into compiled-library caches, and
+;; caches written by different runs meet in one process; but gensym counts
+;; from zero in every process, so its names repeat from run to run. These
+;; names carry a tag of the run (its start in microseconds) besides the
+;; counter: G1f-5f3a2c0d1e@name. No gensym has that form, and ungensym still
+;; gives name.
+(define library/run-tag #f)
+
+(define (library/unique-symbol base)
+  (unless library/run-tag
+    (set! library/run-tag (number->string (microseconds) 16)))
+  (string->symbol (string-append (symbol->string (gensym)) "-" library/run-tag "@"
+                                 (if (symbol? base) (symbol->string base) base))))
 
 (define (library/procedure-guard who)
   (lambda (x)
