@@ -25,10 +25,12 @@
         (else (equal? a b))))
 
 ;; equal?, except that two source informations match when their names and
-;; formals match; compiled macros hold code lists with source information
-;; inside, so the walk goes into pairs and vectors.
+;; formals match, and so do two NaNs (the host's reader gives +nan.0 other
+;; bits); compiled macros hold code lists with source information inside,
+;; so the walk goes into pairs and vectors.
 (define (same? a b)
   (cond ((and (source-info? a) (source-info? b)) (same-formals? (cdr a) (cdr b)))
+        ((and (flonum? a) (flonum? b) (nan? a) (nan? b)) #t)
         ((and (pair? a) (pair? b)) (and (same? (car a) (car b)) (same? (cdr a) (cdr b))))
         ((and (vector? a) (vector? b))
          (and (= (vector-length a) (vector-length b))

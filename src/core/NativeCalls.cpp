@@ -307,19 +307,32 @@ Object VM::vmApply(Object codeList, Object argList)
 
 // --- Scheduled calls ---------------------------------------------------------------
 
-void VM::scheduleApply(Object proc, Object argList)
+// (apply proc a1 ... ak list) as a tail call: the builtin's argument words
+// become proc's arguments (a1 ... ak move down over proc, the list's
+// elements follow), and proc returns through the frame below them, the
+// one the builtin's return stub would have returned through. So a loop
+// through apply runs in constant space, and nothing is allocated.
+void VM::scheduleApply(int builtinArgc)
 {
+    Object* argv = sp - builtinArgc;
+    const Object proc = argv[0];
+    const Object argList = argv[builtinArgc - 1];
     int n = 0;
     for (Object p = argList; p.isPair(); p = p.cdr()) n++;
-    pushFrameForScheduledCall(this, n);
+    for (int i = 1; i < builtinArgc - 1; i++) argv[i - 1] = argv[i];
+    sp = argv + builtinArgc - 2;
+    ensureStack(n + RunSlack);
     for (Object p = argList; p.isPair(); p = p.cdr()) *sp++ = p.car();
-    Object* code = allocateCode(5);
-    code[0] = handlerOf(Op::CALL);
-    code[1] = Object::makeFixnum(n);
-    code[2] = handlerOf(Op::RETURN);
-    code[3] = Object::makeFixnum(0);
-    code[4] = handlerOf(Op::HALT);
-    pc = code;
+    // The CALL runs as soon as the builtin has returned, before any other
+    // code could rewrite the shared stub; the callee never returns into it.
+    static Object* stub = nullptr;
+    if (!stub) {
+        stub = allocateCode(3);
+        stub[0] = handlerOf(Op::CALL);
+        stub[2] = handlerOf(Op::HALT);
+    }
+    stub[1] = Object::makeFixnum(builtinArgc - 2 + n);
+    pc = stub;
     ac = proc;
 }
 

@@ -175,7 +175,9 @@ public:
 
     // Scheduled calls: only from inside a builtin. The call runs when the
     // builtin has returned to the run loop; its value becomes the builtin's.
-    void scheduleApply(Object proc, Object argList);
+    // scheduleApply turns apply's own call (its builtinArgc argument words,
+    // procedure first, list last) into the call of the procedure.
+    void scheduleApply(int builtinArgc);
     Object scheduleCallWith0(Object proc);
     Object scheduleCallWith1(Object proc, Object arg);
     Object scheduleEvalCompiled(Object codeVector);

@@ -47,6 +47,7 @@
       (unless (eof-object? datum) (loop)))))
 
 (current-precompiled-library-loader load-serialized-library)
+(builtin/install-libraries!)
 
 (let ((args *command-line-args*))
   (with-exception-handler
