@@ -86,28 +86,87 @@
   (or ((current-primitive-locations) name) name))
 
 (define (expanded->core x)
+  (set! expand/reference-counts (expand/count-references x))
+  (let ((core (expand/rewrite x)))
+    (set! expand/reference-counts #f)
+    core))
+
+;; How often each symbol is referenced in x (outside quoted data): a
+;; letrec* binding of a lambda that nothing references is left out, which
+;; also keeps the compiler from inlining into a procedure that is dropped.
+(define expand/reference-counts #f)
+
+(define (expand/count-references x)
+  (let ((counts (make-eq-hashtable)))
+    (let walk ((x x))
+      (cond ((symbol? x) (hashtable-set! counts x (+ 1 (hashtable-ref counts x 0))))
+            ((not (pair? x)))
+            ((eq? (car x) 'quote))
+            ((memq (car x) '(lambda case-lambda)) (for-each walk (cddr x)))
+            (else (let loop ((x x))
+                    (cond ((pair? x) (walk (car x)) (loop (cdr x)))
+                          ((symbol? x) (walk x)))))))
+    counts))
+
+(define (expand/dead-lambda-binding? b)
+  (and expand/reference-counts
+       (= 0 (hashtable-ref expand/reference-counts (car b) 0))
+       (pair? (cadr b))
+       (eq? (car (cadr b)) 'lambda)))
+
+(define (expand/rest-lambda-binding? b)
+  (and (pair? (cadr b)) (eq? (car (cadr b)) 'lambda) (not (list? (cadr (cadr b))))))
+
+;; The compiler packs the rest arguments twice when it inlines a procedure
+;; whose calls of a rest-parameter procedure it has already turned into
+;; local calls. A reference that is no call keeps such a procedure's calls
+;; ordinary calls.
+(define (expand/with-rest-references bindings body)
+  (let ((refs (map car (filter expand/rest-lambda-binding? bindings))))
+    (if (null? refs) body (cons 'begin (append refs (list body))))))
+
+(define (expand/rewrite x)
   (cond
    ((symbol? x) x)
-   ((not (pair? x)) (assertion-violation 'rewrite (format "invalid form ~s ~s" x x)))
+   ((null? x) (assertion-violation 'rewrite (format "invalid form ~s ~s" x x)))
+   ((not (pair? x)) x)
    (else
     (case (car x)
       ((quote define) x)
       ((primitive) (expand/primitive-location (cadr x)))
-      ((lambda) (list 'lambda (cadr x) (expanded->core (caddr x))))
+      ((lambda) (list 'lambda (cadr x) (expand/rewrite (caddr x))))
       ((case-lambda)
        (cons 'case-lambda
-             (map (lambda (clause) (list (car clause) (expanded->core (cadr clause))))
+             (map (lambda (clause) (list (car clause) (expand/rewrite (cadr clause))))
                   (cdr x))))
       ((letrec letrec*)
-       (list (car x)
-             (map (lambda (b) (list (car b) (expanded->core (cadr b)))) (cadr x))
-             (expanded->core (caddr x))))
+       (let ((bindings (filter (lambda (b) (not (expand/dead-lambda-binding? b))) (cadr x))))
+         (if (null? bindings)
+             (expand/rewrite (caddr x))
+             (list (car x)
+                   (map (lambda (b) (list (car b) (expand/rewrite (cadr b)))) bindings)
+                   (expand/with-rest-references bindings (expand/rewrite (caddr x)))))))
       ((library-letrec*) (expand/library-letrec*->core x))
-      (else (map expanded->core x))))))
+      (else (expand/rewrite-application x))))))
+
+;; ((primitive call-with-values) (lambda () e) (lambda formals body)) is a
+;; receive, which the compiler binds without a closure or a list.
+(define (expand/rewrite-application x)
+  (if (and (equal? (car x) '(primitive call-with-values))
+           (pair? (cdr x)) (pair? (cddr x)) (null? (cdddr x))
+           (expand/lambda-form? (cadr x) 0)
+           (expand/lambda-form? (caddr x) #f))
+      (list 'receive (cadr (caddr x)) (expand/rewrite (caddr (cadr x)))
+            (expand/rewrite (caddr (caddr x))))
+      (map expand/rewrite x)))
+
+(define (expand/lambda-form? x arity)
+  (and (pair? x) (eq? (car x) 'lambda) (pair? (cdr x)) (pair? (cddr x)) (null? (cdddr x))
+       (or (not arity) (null? (cadr x)))))
 
 (define (expand/library-letrec*->core x)
   (let ((bindings (caddr x))
-        (body (expanded->core (cadddr x))))
+        (body (expand/rewrite (cadddr x))))
     (let ((stores (let loop ((bs bindings) (acc '()))
                     (cond ((null? bs) (reverse acc))
                           ((cadr (car bs))
@@ -116,5 +175,7 @@
       (if (null? bindings)
           body
           (list 'letrec*
-                (map (lambda (b) (list (car b) (expanded->core (caddr b)))) bindings)
-                (if (null? stores) body (cons 'begin (append stores (list body)))))))))
+                (map (lambda (b) (list (car b) (expand/rewrite (caddr b)))) bindings)
+                (expand/with-rest-references
+                 (map (lambda (b) (list (car b) (caddr b))) bindings)
+                 (if (null? stores) body (cons 'begin (append stores (list body))))))))))

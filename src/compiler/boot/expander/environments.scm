@@ -220,7 +220,7 @@
 (define (generate-temporaries ls)
   (let ((l (syntax->list ls)))
     (unless l (assertion-violation 'generate-temporaries "not a list" ls))
-    (map (lambda (x) (make-stx (gensym 't) '(top) '() '())) l)))
+    (map (lambda (x) (make-stx (library/unique-symbol "t") '(top) '() '())) l)))
 
 ;; The names of this image's own procedures among the primitives, where
 ;; the global of the same name is another one.

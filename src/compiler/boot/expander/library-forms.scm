@@ -272,7 +272,7 @@
                       (binding (cddr macro)))
                   (case (car binding)
                     ((local-macro local-macro!)
-                     (let ((loc (gensym 'macro)))
+                     (let ((loc (gen-global 'macro)))
                        (set! env (cons (cons label (cons (if (eq? (car binding) 'local-macro)
                                                              'global-macro 'global-macro!)
                                                          loc))
@@ -309,7 +309,7 @@
                               (build-void)
                               (build-sequence (map (lambda (s) (build-assignment (car s) (cadr s)))
                                                    stores)))))
-         (list (gensym (string->symbol (expand/library-name-string name)))
+         (list (library/unique-symbol (expand/library-name-string name))
                name version
                (reverse expand/import-collector)
                (reverse expand/visit-collector)
@@ -344,3 +344,5 @@
   (receive (id name version imp* vis* inv* invoke-code visit-code subst env)
       (library-expander form)
     (values name invoke-code subst env)))
+
+(current-library-expander library-expander)

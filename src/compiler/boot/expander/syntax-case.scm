@@ -180,7 +180,7 @@
                      (vars (cdr converted))
                      (dup (expand/duplicate-id (map car vars))))
                 (when dup (syntax-violation #f "duplicate pattern variable" pattern dup))
-                (let ((m (gensym 'm))
+                (let* ((m (gensym 'm))
                       (apply-to-m (lambda (code)
                                     (build-application (build-primref 'apply) (list code m)))))
                   (build-let

@@ -36,14 +36,18 @@
   (set! expand/mark-count (+ expand/mark-count 1))
   (number->string expand/mark-count))
 
-(define (gen-label) (gensym))
+;; Labels and global locations outlive the run in the caches of compiled
+;; libraries, so they are unique across runs; lexical variables are names
+;; of the compiler's alone.
+(define (gen-label) (library/unique-symbol "l"))
 
 (define (gen-lexical x)
   (cond ((symbol? x) (gensym x))
         ((stx? x) (gen-lexical (id->sym x)))
         (else (assertion-violation 'gen-lexical "BUG: invalid arg" x))))
 
-(define (gen-global x) (gen-lexical x))
+(define (gen-global x)
+  (library/unique-symbol (if (stx? x) (id->sym x) x)))
 
 ;; The interaction environment while a form is expanded in it, else #f.
 (define top-level-context #f)

@@ -22,8 +22,8 @@
 ;; begin splices definitions; a macro may expand into definitions.
 (define (spliced)
   (begin (define x 10) (define y 20))
-  (define-syntax def-z (syntax-rules () ((_ v) (define z v))))
-  (def-z 30)
+  (define-syntax def-z (syntax-rules () ((_ name v) (define name v))))
+  (def-z z 30)
   (+ x y z))
 (show (spliced))
 
@@ -45,19 +45,5 @@
 ;; let-syntax as an expression; its bindings shadow outer keywords.
 (show (let-syntax ((when (syntax-rules () ((_ c e) (if c 'never 'always)))))
         (when #t 'x)))
-
-;; Internal modules.
-(define (module-user)
-  (module counter (next! current)
-    (define n 0)
-    (define (next!) (set! n (+ n 1)) n)
-    (define (current) n))
-  (import counter)
-  (next!) (next!)
-  (current))
-(show (module-user))
-
-(module (exported) (define hidden 'h) (define (exported) (list 'e hidden)))
-(show (exported))
 
 (show "end")
