@@ -155,43 +155,42 @@
     ((quote d) #t)
     (_ #f)))
 
-(define (expand/qq-cons a d)
+;; The code that conses a and d, or the quoted template x when both are
+;; quoted.
+(define (expand/qq-pair x a d)
   (if (and (expand/quoted-stx? a) (expand/quoted-stx? d))
-      #f
+      #`(quote #,x)
       #`(cons #,a #,d)))
 
 ;; The code of template x at nesting level depth; parts without unquote
 ;; stay quoted.
 (define (expand/quasiquote x depth)
-  (define (quoted) #`(quote #,x))
-  (define (pair a d)
-    (let ((code (expand/qq-cons a d)))
-      (or code (quoted))))
   (syntax-match x (unquote unquote-splicing quasiquote)
     ((unquote e)
      (if (= depth 0)
          e
-         (pair #''unquote (expand/quasiquote (syntax-cdr x) (- depth 1)))))
+         (expand/qq-pair x #''unquote (expand/quasiquote (syntax-cdr x) (- depth 1)))))
     ((quasiquote e)
-     (pair #''quasiquote (expand/quasiquote (syntax-cdr x) (+ depth 1))))
+     (expand/qq-pair x #''quasiquote (expand/quasiquote (syntax-cdr x) (+ depth 1))))
     (((unquote e ...) . rest)
      (if (= depth 0)
-         (let ((rest-code (expand/quasiquote rest depth)))
-           (fold-right (lambda (e acc) #`(cons #,e #,acc)) rest-code e))
-         (pair (pair #''unquote (expand/quasiquote (syntax-cdr (syntax-car x)) (- depth 1)))
-               (expand/quasiquote rest depth))))
+         (fold-right (lambda (e acc) #`(cons #,e #,acc)) (expand/quasiquote rest depth) e)
+         (expand/qq-pair x
+                         (expand/qq-pair (syntax-car x) #''unquote
+                                         (expand/quasiquote (syntax-cdr (syntax-car x)) (- depth 1)))
+                         (expand/quasiquote rest depth))))
     (((unquote-splicing e ...) . rest)
      (if (= depth 0)
-         (let ((rest-code (expand/quasiquote rest depth)))
-           (fold-right (lambda (e acc) #`(append #,e #,acc)) rest-code e))
-         (pair (pair #''unquote-splicing
-                     (expand/quasiquote (syntax-cdr (syntax-car x)) (- depth 1)))
-               (expand/quasiquote rest depth))))
-    ((a . d) (pair (expand/quasiquote #'a depth) (expand/quasiquote #'d depth)))
+         (fold-right (lambda (e acc) #`(append #,e #,acc)) (expand/quasiquote rest depth) e)
+         (expand/qq-pair x
+                         (expand/qq-pair (syntax-car x) #''unquote-splicing
+                                         (expand/quasiquote (syntax-cdr (syntax-car x)) (- depth 1)))
+                         (expand/quasiquote rest depth))))
+    ((a . d) (expand/qq-pair x (expand/quasiquote #'a depth) (expand/quasiquote #'d depth)))
     (#(e ...)
      (let ((code (expand/quasiquote #'(e ...) depth)))
-       (if (expand/quoted-stx? code) (quoted) #`(list->vector #,code))))
-    (_ (quoted))))
+       (if (expand/quoted-stx? code) #`(quote #,x) #`(list->vector #,code))))
+    (_ #`(quote #,x))))
 
 (define-transformer (quasiquote x)
   (syntax-match x ()
