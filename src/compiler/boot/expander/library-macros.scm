@@ -158,35 +158,46 @@
 
 ;; --- Exceptions and parameters -----------------------------------------------------
 
-;; Each clause is tested as a cond clause in the dynamic environment of the
-;; guard; when none is taken, the condition is raised again, with
-;; raise-continuable, in the dynamic environment of the original raise.
+;; guard costs the same at any depth: its way out is an escape-only
+;; continuation, so no stack is copied on entry or on a raise. The handler
+;; moves to the guard form's dynamic extent, still on top of the raise, and
+;; tests the clauses there; a clause taken leaves through the escape and its
+;; body gives the guard form's values. When none is taken, the handler moves
+;; back to the extent of the raise and raises again with raise-continuable.
+;; The body's values leave with-exception-handler as a thunk.
+(define (macro/guard-clause form c)
+  (syntax-match c (else =>)
+    ((else e1 e2 ...) #'(else (guard-k (lambda () e1 e2 ...))))
+    ((test => receiver) #'(test => (lambda (v) (guard-k (lambda () (receiver v))))))
+    ((test) #'(test => (lambda (v) (guard-k (lambda () v)))))
+    ((test e1 e2 ...) #'(test (guard-k (lambda () e1 e2 ...))))
+    (_ (syntax-violation #f "invalid guard clause" form c))))
+
 (define-transformer (guard x)
   (syntax-match x ()
     ((_ (var clause ...) e1 e2 ...) (identifier? var)
-     (begin
-       (for-each (lambda (c)
-                   (unless (let ((parts (syntax->list c))) (and parts (pair? parts)))
-                     (syntax-violation #f "invalid guard clause" x c)))
-                 clause)
-       (let* ((has-else? (and (pair? clause)
-                              (syntax-match (car (reverse clause)) (else)
-                                ((else e ...) #t)
-                                (_ #f))))
-              (tests (if has-else?
-                         #'(cond clause ...)
-                         #'(cond clause ... (else (handler-k (lambda () (raise-continuable condition))))))))
-         #`((call/cc
-             (lambda (guard-k)
+     (let* ((clauses (map (lambda (c) (macro/guard-clause x c)) clause))
+            (has-else? (and (pair? clause)
+                            (syntax-match (car (reverse clause)) (else)
+                              ((else e ...) #t)
+                              (_ #f))))
+            (tests (if has-else?
+                       #`(cond #,@clauses)
+                       #`(cond #,@clauses
+                               (else ((symbol-value '%rewind-to!) raise-winders)
+                                     (raise-continuable condition))))))
+       #`(((symbol-value '%call/ec)
+           (lambda (guard-k)
+             (let ((guard-winders ((symbol-value '%current-winders))))
                (with-exception-handler
                 (lambda (condition)
-                  ((call/cc
-                    (lambda (handler-k)
-                      (guard-k (lambda () (let ((var condition)) #,tests)))))))
+                  (let ((raise-winders ((symbol-value '%current-winders))))
+                    ((symbol-value '%rewind-to!) guard-winders)
+                    (let ((var condition)) #,tests)))
                 (lambda ()
                   (call-with-values
                       (lambda () e1 e2 ...)
-                    (lambda args (guard-k (lambda () (apply values args)))))))))))))))
+                    (lambda args (lambda () (apply values args))))))))))))))
 
 (define-transformer (parameterize x)
   (syntax-match x ()
