@@ -11,6 +11,7 @@
 #include "core/VM.h"
 #include "core/WidenLiteral.h"
 #include "compiler/BootImages.h"
+#include "io/QuietClose.h"
 #include "io/StandardPorts.h"
 #include "numeric/Number.h"
 #include "platform/OsConstants.h"
@@ -74,6 +75,7 @@ void runStartup(const StartupOptions& options)
 
 void exitProcess(int status)
 {
+    status = exitStatusAfterFlushing(status);  // output lost at exit is a failure
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(status);
