@@ -438,7 +438,9 @@ void Printer::printSymbol(const CodePoint* name, bool isWrite)
     for (size_t i = 0; i < n; i++) {
         const CodePoint c = name[i];
         const bool isPlain = isPeculiar || (i == 0 ? isInitial(c) : isSubsequent(c));
-        if (isPlain) {
+        // A code point that no escape can name (a surrogate or beyond
+        // U+10FFFF) is written as it is: that is how the reader took it in.
+        if (isPlain || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             port_->putChar(c);
         } else {
             std::snprintf(buf, sizeof buf, "\\x%x;", static_cast<unsigned>(c));
