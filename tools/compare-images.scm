@@ -1,5 +1,7 @@
-;; Compares two boot images word by word, ignoring the source information
-;; of closures (its file text and lines depend on who read the sources):
+;; Compares two boot images word by word, ignoring in the source information
+;; of closures its file text and lines (they depend on who read the sources)
+;; and the counters of generated names among the formals (the host and Kelp
+;; make a macro's generated names in another order):
 ;;   kelp -5 tools/compare-images.scm A.fasl B.fasl
 ;; Prints the first differences and exits with status 1 when there are any.
 
@@ -9,15 +11,26 @@
     (close-port port)
     image))
 
-;; Source information: ((file line) name . formals).
+;; Source information: ((file line) name . formals), with #f for (file line)
+;; when the code came from a macro.
 (define (source-info? x)
-  (and (pair? x) (pair? (car x)) (pair? (cdar x)) (string? (caar x))))
+  (and (pair? x)
+       (or (and (pair? (car x)) (pair? (cdar x)) (string? (caar x)))
+           (and (not (car x)) (pair? (cdr x)) (symbol? (cadr x))))))
 
-;; equal?, except that two source informations match when all but their
-;; (file line) part match; compiled macros hold code lists with source
-;; information inside, so the walk goes into pairs and vectors.
+;; Generated names (G12@x) compare by the name they were made from.
+(define (same-formals? a b)
+  (cond ((and (symbol? a) (symbol? b)) (eq? (ungensym a) (ungensym b)))
+        ((and (pair? a) (pair? b)) (and (same-formals? (car a) (car b)) (same-formals? (cdr a) (cdr b))))
+        (else (equal? a b))))
+
+;; equal?, except that two source informations match when their names and
+;; formals match, and so do two NaNs (the host's reader gives +nan.0 other
+;; bits); compiled macros hold code lists with source information inside,
+;; so the walk goes into pairs and vectors.
 (define (same? a b)
-  (cond ((and (source-info? a) (source-info? b)) (same? (cdr a) (cdr b)))
+  (cond ((and (source-info? a) (source-info? b)) (same-formals? (cdr a) (cdr b)))
+        ((and (flonum? a) (flonum? b) (nan? a) (nan? b)) #t)
         ((and (pair? a) (pair? b)) (and (same? (car a) (car b)) (same? (cdr a) (cdr b))))
         ((and (vector? a) (vector? b))
          (and (= (vector-length a) (vector-length b))

@@ -1,6 +1,6 @@
 // The boot images, built into the executable's read-only data: 0 the
-// compiler with the base library, 1 the pattern matcher. The expander image
-// (2) is not built yet.
+// compiler with the base library, 1 the pattern matcher, 2 the expander
+// (run only in R6RS mode).
 //
 // The images are committed build inputs (src/compiler/boot/*.fasl, made by
 // tools/make-boot-images); .incbin copies their bytes as they are.
@@ -21,9 +21,11 @@
 
 KELP_EMBED(kelp_compiler_image, "compiler.fasl");
 KELP_EMBED(kelp_match_image, "match.fasl");
+KELP_EMBED(kelp_expander_image, "expander.fasl");
 
 extern "C" const uint8_t kelp_compiler_image[], kelp_compiler_image_end[];
 extern "C" const uint8_t kelp_match_image[], kelp_match_image_end[];
+extern "C" const uint8_t kelp_expander_image[], kelp_expander_image_end[];
 
 namespace scheme {
 
@@ -37,6 +39,10 @@ bool bootImage(int index, const uint8_t** bytes, size_t* size)
     case 1:
         *bytes = kelp_match_image;
         *size = static_cast<size_t>(kelp_match_image_end - kelp_match_image);
+        return true;
+    case 2:
+        *bytes = kelp_expander_image;
+        *size = static_cast<size_t>(kelp_expander_image_end - kelp_expander_image);
         return true;
     default:
         *bytes = nullptr;

@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include <gc/gc_allocator.h>
 
 #include "core/Collector.h"
 #include "core/Instructions.h"
@@ -61,7 +64,8 @@ const OperandRule operandRules[] = {
 
 CodeBuilder::CodeBuilder()
     : type_(0), word_(UnspecifiedValue), operand1_(UnspecifiedValue), operand2_(UnspecifiedValue),
-      operand3_(UnspecifiedValue), code_(nullptr), size_(0), capacity_(0)
+      operand3_(UnspecifiedValue), code_(nullptr), size_(0), capacity_(0), pieces_(nullptr), pieceCount_(0),
+      pieceCapacity_(0), total_(0)
 {
 }
 
@@ -75,6 +79,7 @@ void CodeBuilder::push(Object w)
         capacity_ = grown;
     }
     code_[size_++] = w;
+    ++total_;
 }
 
 void CodeBuilder::flush()
@@ -142,16 +147,59 @@ void CodeBuilder::append(CodeBuilder* other)
 {
     flush();
     other->flush();
-    // Read the count first: appending a builder to itself doubles its code.
-    const size_t n = other->size_;
-    for (size_t i = 0; i < n; i++) push(other->code_[i]);
+    // Taken before this builder changes: appending a builder to itself
+    // doubles its code.
+    const Snapshot code = other->snapshot();
+    const size_t words = other->total_;
+    if (words == 0) return;
+    if (pieceCount_ == pieceCapacity_) {
+        const size_t grown = pieceCapacity_ ? pieceCapacity_ * 2 : 4;
+        auto* fresh = static_cast<Piece*>(allocateScanned(grown * sizeof(Piece)));
+        if (pieceCount_) std::memcpy(static_cast<void*>(fresh), pieces_, pieceCount_ * sizeof(Piece));
+        pieces_ = fresh;
+        pieceCapacity_ = grown;
+    }
+    pieces_[pieceCount_++] = Piece{size_, code};
+    total_ += words;
 }
+
+namespace {
+
+// Writes the words of code, references expanded, to out; iterative, since
+// appended code nests as deeply as the scopes of the compiled program.
+Object* expand(const CodeBuilder::Snapshot& code, Object* out)
+{
+    struct Frame {
+        CodeBuilder::Snapshot code;
+        size_t nextWord;
+        size_t nextPiece;
+    };
+    std::vector<Frame, gc_allocator<Frame>> stack;
+    stack.push_back(Frame{code, 0, 0});
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const size_t end =
+            f.nextPiece < f.code.pieceCount ? f.code.pieces[f.nextPiece].wordEnd : f.code.wordCount;
+        while (f.nextWord < end) *out++ = f.code.words[f.nextWord++];
+        if (f.nextPiece < f.code.pieceCount) {
+            const CodeBuilder::Snapshot inner = f.code.pieces[f.nextPiece++].code;
+            stack.push_back(Frame{inner, 0, 0});  // f is not used after this
+        } else {
+            stack.pop_back();
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 Object CodeBuilder::emit()
 {
     flush();
+    Object* words = allocateObjectArray(total_ ? total_ : 1);
+    expand(snapshot(), words);
     Object list = EmptyList;
-    for (size_t i = size_; i-- > 0;) list = cons(code_[i], list);
+    for (size_t i = total_; i-- > 0;) list = cons(words[i], list);
     return list;
 }
 

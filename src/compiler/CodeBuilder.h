@@ -21,8 +21,13 @@
 //   by another builder (append), so visible code never misses a word.
 // - Code only grows; emit returns a fresh list each time.
 //
-// Storage: the builder and its code array are collector memory; the class
-// is trivially destructible so a builder may sit anywhere a long jump
+// Storage: the builder's own words in one array, and the builders appended
+// to it as references to what they held then (a snapshot: their arrays'
+// first words never change, since code only grows), so appending costs
+// nothing however large the other code is. Pass 3 appends every nested
+// scope's code to its parent; copying would make deep nesting quadratic.
+// Emit expands the references once. Everything is collector memory; the
+// class is trivially destructible so a builder may sit anywhere a long jump
 // passes over.
 #ifndef SCHEME_COMPILER_CODEBUILDER_H
 #define SCHEME_COMPILER_CODEBUILDER_H
@@ -44,18 +49,34 @@ public:
     void putExtra(Object x);
 
     void flush();
-    // Flushes both builders, then copies other's code after this one's.
+    // Flushes both builders, then puts other's code after this one's.
     void append(CodeBuilder* other);
     // Flushes, then a fresh proper list of every code word in order.
     Object emit();
 
-    size_t size() const { return size_; }
-    Object codeAt(size_t i) const { return code_[i]; }
+    // The number of code words, appended code included.
+    size_t size() const { return total_; }
     int pendingType() const { return type_; }
+
+    // Code as it stood at one moment: the first wordCount own words, with
+    // the first pieceCount references among them.
+    struct Piece;
+    struct Snapshot {
+        const Object* words;
+        size_t wordCount;
+        const Piece* pieces;
+        size_t pieceCount;
+    };
+    // Appended code, placed after the first wordEnd own words.
+    struct Piece {
+        size_t wordEnd;
+        Snapshot code;
+    };
 
 private:
     void push(Object w);
     void startPacket(int type, Object insn, Object a, Object b);
+    Snapshot snapshot() const { return Snapshot{code_, size_, pieces_, pieceCount_}; }
 
     int type_;
     Object word_;
@@ -65,6 +86,10 @@ private:
     Object* code_;  // collector-allocated, capacity_ words
     size_t size_;
     size_t capacity_;
+    Piece* pieces_;  // collector-allocated, pieceCapacity_ entries
+    size_t pieceCount_;
+    size_t pieceCapacity_;
+    size_t total_;  // own words plus the words of every appended piece
 };
 
 // A new heap cell holding an empty builder.

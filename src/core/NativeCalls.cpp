@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "core/CodeValidator.h"
 #include "core/Raise.h"
 #include "core/RunLoopSupport.h"
 #include "core/VMNeighbours.h"
@@ -83,24 +84,6 @@ void pushFrameForScheduledCall(VM* vm, int extraWords)
     sp[2] = vm->cl;
     sp[3] = vm->encodeFrame(vm->fp);
     vm->sp = sp + 4;
-}
-
-// A proper list of code: every instruction position holds an Instruction
-// of the set and the operands it takes follow in full (a CLOSURE's body is
-// inline, so the walk covers it too).
-bool isCodeList(Object o)
-{
-    if (!o.isList()) return false;
-    while (o.isPair()) {
-        const Object w = o.car();
-        if (!w.isInstruction() || w.instructionOpcode() >= static_cast<word>(InstructionCount)) return false;
-        o = o.cdr();
-        for (int k = instructionOperandCount[w.instructionOpcode()]; k > 0; k--) {
-            if (!o.isPair()) return false;
-            o = o.cdr();
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -273,7 +256,7 @@ Object VM::compileWithoutHalt(Object expr)
 
 Object VM::vmApply(Object codeList, Object argList)
 {
-    if (!isCodeList(codeList)) {
+    if (!codeList.isList()) {
         return raiseWrongArgumentType(this, "vm-apply", "instruction list", codeList, EmptyList);
     }
     int n = 0;
@@ -290,6 +273,7 @@ Object VM::vmApply(Object codeList, Object argList)
     for (Object p = codeList; p.isPair(); p = p.cdr()) source[i++] = p.car();
     source[i++] = instructionWord(Op::APPLY);
     source[i++] = instructionWord(Op::HALT);
+    if (!checkCode(this, "vm-apply", source + 5, n)) return UnspecifiedValue;
     Object* code = threadCode(source, length);
     code[3] = argList;
 
@@ -307,19 +291,32 @@ Object VM::vmApply(Object codeList, Object argList)
 
 // --- Scheduled calls ---------------------------------------------------------------
 
-void VM::scheduleApply(Object proc, Object argList)
+// (apply proc a1 ... ak list) as a tail call: the builtin's argument words
+// become proc's arguments (a1 ... ak move down over proc, the list's
+// elements follow), and proc returns through the frame below them, the
+// one the builtin's return stub would have returned through. So a loop
+// through apply runs in constant space, and nothing is allocated.
+void VM::scheduleApply(int builtinArgc)
 {
+    Object* argv = sp - builtinArgc;
+    const Object proc = argv[0];
+    const Object argList = argv[builtinArgc - 1];
     int n = 0;
     for (Object p = argList; p.isPair(); p = p.cdr()) n++;
-    pushFrameForScheduledCall(this, n);
+    for (int i = 1; i < builtinArgc - 1; i++) argv[i - 1] = argv[i];
+    sp = argv + builtinArgc - 2;
+    ensureStack(n + RunSlack);
     for (Object p = argList; p.isPair(); p = p.cdr()) *sp++ = p.car();
-    Object* code = allocateCode(5);
-    code[0] = handlerOf(Op::CALL);
-    code[1] = Object::makeFixnum(n);
-    code[2] = handlerOf(Op::RETURN);
-    code[3] = Object::makeFixnum(0);
-    code[4] = handlerOf(Op::HALT);
-    pc = code;
+    // The CALL runs as soon as the builtin has returned, before any other
+    // code could rewrite the shared stub; the callee never returns into it.
+    static Object* stub = nullptr;
+    if (!stub) {
+        stub = allocateCode(3);
+        stub[0] = handlerOf(Op::CALL);
+        stub[2] = handlerOf(Op::HALT);
+    }
+    stub[1] = Object::makeFixnum(builtinArgc - 2 + n);
+    pc = stub;
     ac = proc;
 }
 
@@ -364,6 +361,7 @@ Object VM::scheduleEvalCompiled(Object codeVector)
     std::memcpy(source, v->data(), sizeof(Object) * n);
     source[n] = instructionWord(Op::RETURN);
     source[n + 1] = Object::makeFixnum(0);
+    if (!checkCode(this, "eval-compiled", source, n)) return ac;
     Object* code = threadCode(source, n + 2);
     // Top-level code carries no maximum stack of its own: give the closure
     // the bound of its straight-line code, so its call grows the stack.

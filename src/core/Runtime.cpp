@@ -10,7 +10,6 @@
 #include "core/SymbolTable.h"
 #include "core/VM.h"
 #include "core/WidenLiteral.h"
-#include "compiler/BootImages.h"
 #include "io/QuietClose.h"
 #include "io/StandardPorts.h"
 #include "numeric/Number.h"
@@ -48,21 +47,12 @@ void runStartup(const StartupOptions& options)
                      argumentList(options.argc, options.firstArgument, options.arguments));
 
     bool haveFile = options.firstArgument < options.argc;
+    vm->reservesBuiltinNames = !options.r6rsMode || options.testMode;
     if (options.testMode) {
         vm->loadWithLoadPath(makeStringFromCString("all-tests.scm"));
     } else if (options.r6rsMode) {
         vm->defineGlobal(internLiteral("%loadpath"),
                          options.loadPath ? makeStringFromCodePoints(options.loadPath) : FalseValue);
-        const uint8_t* bytes;
-        size_t size;
-        if (!bootImage(ExpanderImage, &bytes, &size)) {
-            // The library system lives in the expander image, which is not
-            // built yet: say so rather than failing inside the boot.
-            std::fputs("kelp: R6RS mode (programs that import libraries, and the REPL) is not available yet;\n"
-                       "      use kelp -5 FILE to load a file without the library system\n",
-                       stderr);
-            exitProcess(1);
-        }
         vm->enterR6rsMode(options.debugExpand);
     } else {
         if (!haveFile) printUsage();  // only now: the boot images run in every mode

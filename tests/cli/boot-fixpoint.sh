@@ -5,14 +5,13 @@ set -eu
 kelp=$1
 top=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$top"
+. tools/boot-image-sources
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-boot=src/compiler/boot
-compiler_sources=$(printf "$boot/%s.scm " base-library unicode-data unicode instructions free-vars iform macros pass1 pass2 pass3 analysis compiler)
-"$kelp" -5 tools/compile-image.scm "$out/compiler.fasl" $compiler_sources >/dev/null
-"$kelp" -5 tools/compile-image.scm "$out/match.fasl" "$boot/match.scm" >/dev/null
 status=0
-for image in compiler match; do
+for image in $boot_images; do
+  # shellcheck disable=SC2046
+  "$kelp" -5 tools/compile-image.scm "$out/$image.fasl" $(image_sources "$image") >/dev/null
   if cmp -s "$out/$image.fasl" "$boot/$image.fasl"; then
     echo "$image.fasl: fixpoint"
   else
@@ -24,9 +23,9 @@ done
 # difference points at a native builtin that disagrees with its Scheme
 # reference in the kit.
 if command -v scheme >/dev/null; then
-  for image in compiler match; do
-    if [ $image = compiler ]; then sources=$compiler_sources; else sources="$boot/match.scm"; fi
-    tools/bootstrap/bootstrap "$out/host-$image.fasl" $sources >/dev/null
+  for image in $boot_images; do
+    # shellcheck disable=SC2046
+    tools/bootstrap/bootstrap "$out/host-$image.fasl" $(image_sources "$image") >/dev/null
     if "$kelp" -5 tools/compare-images.scm "$out/host-$image.fasl" "$boot/$image.fasl"; then
       echo "$image.fasl: the host compiles the same code"
     else

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Scheme test suite: every tests/scheme/NAME.scm is run with `kelp -5`
-# from inside tests/scheme (so programs can load files by relative path) and
+# The Scheme test suite: every tests/scheme/NAME.scm is run with `kelp -5`,
+# every NAME.sps as a program in R6RS mode (`kelp NAME.sps`), from inside
+# tests/scheme (so programs can load files by relative path); each
 # must print exactly NAME.out on standard output and exit with the status in
 # NAME.status (0 when there is none). When NAME.err exists, each of its
 # non-empty lines must occur somewhere in standard error. A sanitizer report
@@ -20,13 +21,14 @@ cd "$dir" || exit 2
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  for f in *.scm; do names+=("${f%.scm}"); done
+  for f in *.scm *.sps; do names+=("${f%.*}"); done
 fi
 
 passed=0
 failed=0
 for n in "${names[@]}"; do
-  timeout 60 "$kelp" -5 "$n.scm" </dev/null >"$tmp/out" 2>"$tmp/err"
+  if [ -f "$n.sps" ]; then run=("$n.sps"); else run=(-5 "$n.scm"); fi
+  timeout 60 "$kelp" "${run[@]}" </dev/null >"$tmp/out" 2>"$tmp/err"
   rc=$?
   want=0
   [ -f "$n.status" ] && want=$(tr -d ' \n' <"$n.status")

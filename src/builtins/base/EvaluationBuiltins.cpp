@@ -27,10 +27,9 @@ Object applyEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkArgumentCountAtLeast(vm, "apply", argc, 2));
     KELP_CHECK(checkProcedure(vm, "apply", argv[0]));
     KELP_CHECK(checkList(vm, "apply", argv[argc - 1]));
-    // (p a1 ... ak L): a fresh list of a1 ... ak whose tail is L itself.
-    Object args = argv[argc - 1];
-    for (int i = argc - 2; i >= 1; i--) args = cons(argv[i], args);
-    vm->scheduleApply(argv[0], args);
+    // (p a1 ... ak L): p is called with a1 ... ak and L's elements, in
+    // place of apply (a tail call).
+    vm->scheduleApply(argc);
     return UnspecifiedValue;
 }
 

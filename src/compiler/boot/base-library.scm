@@ -40,7 +40,57 @@
 (define (cddadr x) (cdr (cdadr x)))
 (define (cdddar x) (cdr (cddar x)))
 (define (cddddr x) (cdr (cdddr x)))
+(define (caaaaar x) (car (caaaar x)))
+(define (caaaadr x) (car (caaadr x)))
+(define (caaadar x) (car (caadar x)))
+(define (caaaddr x) (car (caaddr x)))
+(define (caadaar x) (car (cadaar x)))
+(define (caadadr x) (car (cadadr x)))
+(define (caaddar x) (car (caddar x)))
+(define (caadddr x) (car (cadddr x)))
+(define (cadaaar x) (car (cdaaar x)))
+(define (cadaadr x) (car (cdaadr x)))
+(define (cadadar x) (car (cdadar x)))
+(define (cadaddr x) (car (cdaddr x)))
+(define (caddaar x) (car (cddaar x)))
+(define (caddadr x) (car (cddadr x)))
+(define (cadddar x) (car (cdddar x)))
+(define (caddddr x) (car (cddddr x)))
+(define (cdaaaar x) (cdr (caaaar x)))
+(define (cdaaadr x) (cdr (caaadr x)))
+(define (cdaadar x) (cdr (caadar x)))
+(define (cdaaddr x) (cdr (caaddr x)))
+(define (cdadaar x) (cdr (cadaar x)))
+(define (cdadadr x) (cdr (cadadr x)))
+(define (cdaddar x) (cdr (caddar x)))
+(define (cdadddr x) (cdr (cadddr x)))
+(define (cddaaar x) (cdr (cdaaar x)))
+(define (cddaadr x) (cdr (cdaadr x)))
+(define (cddadar x) (cdr (cdadar x)))
+(define (cddaddr x) (cdr (cdaddr x)))
+(define (cdddaar x) (cdr (cddaar x)))
+(define (cdddadr x) (cdr (cddadr x)))
+(define (cddddar x) (cdr (cdddar x)))
 (define (cdddddr x) (cdr (cddddr x)))
+
+;;; ------------------------------------------------------------------------
+;;; Procedures the compiler inlines
+;;
+;; A call with one of these names at its head compiles to an instruction;
+;; as values (passed to map, reached by R6RS programs) they are these
+;; globals, whose bodies are that instruction.
+
+(define (vector-ref v k) (vector-ref v k))
+(define (vector-set! v k x) (vector-set! v k x))
+(define (vector-length v) (vector-length v))
+
+(define (make-vector n . fill)
+  (cond ((null? fill) (make-vector n))
+        ((null? (cdr fill)) (make-vector n (car fill)))
+        (else (assertion-violation 'make-vector
+                                   (format "wrong number of arguments (required between ~d and ~d, got ~d)"
+                                           1 2 (+ 1 (length fill)))
+                                   (cons n fill)))))
 
 ;;; ------------------------------------------------------------------------
 ;;; Lists and iteration
@@ -50,10 +100,38 @@
 (define (negative? n) (< n 0))
 (define (list . xs) xs)
 
+;; Pass 1 turns the call into a receive of the producer's values and an
+;; apply of the consumer, which the VM makes as a tail call.
+(define (call-with-values producer consumer) (call-with-values producer consumer))
+
 (define (null*? lists)
   (cond ((null? lists) #f)
         ((null? (car lists)) #t)
         (else (null*? (cdr lists)))))
+
+;; How one step of a walk over several lists stands: every list has ended,
+;; every one goes on, or they ended unevenly or in an improper tail.
+(define (lists-state lists)
+  (let loop ((ls lists) (ended #f) (more #f))
+    (cond ((null? ls) (cond ((and ended more) 'uneven) (more 'more) (else 'end)))
+          ((null? (car ls)) (loop (cdr ls) #t more))
+          ((pair? (car ls)) (loop (cdr ls) ended #t))
+          (else 'improper))))
+
+(define (lists-failure who state lists)
+  (assertion-violation who
+                       (if (eq? state 'improper)
+                           "proper list required"
+                           "the lists all should have the same length")
+                       lists))
+
+;; The lists of a procedure that walks them all: proper and of one length.
+(define (list-lengths-checked who lists)
+  (let loop ((ls lists) (n #f))
+    (cond ((null? ls) n)
+          ((not (list? (car ls))) (lists-failure who 'improper lists))
+          ((and n (not (= n (length (car ls))))) (lists-failure who 'uneven lists))
+          (else (loop (cdr ls) (length (car ls)))))))
 
 (define (map1 f l)
   (let loop ((l l) (acc '()))
@@ -62,6 +140,7 @@
         (reverse acc))))
 
 (define (map f l . ls)
+  (list-lengths-checked 'map (cons l ls))
   (if (null? ls)
       (map1 f l)
       (let loop ((lists (cons l ls)) (acc '()))
@@ -76,6 +155,7 @@
       (loop (cdr l)))))
 
 (define (for-each f l . ls)
+  (list-lengths-checked 'for-each (cons l ls))
   (if (null? ls)
       (for-each-1 f l)
       (let loop ((lists (cons l ls)))
@@ -118,7 +198,9 @@
             acc
             (loop (apply f acc (map1 car lists)) (map1 cdr lists))))))
 
-(define fold-left foldl)
+(define (fold-left f seed l . ls)
+  (list-lengths-checked 'fold-left (cons l ls))
+  (apply foldl f seed l ls))
 
 (define (foldr1 f seed l)
   (let loop ((l (reverse l)) (acc seed))
@@ -136,7 +218,9 @@
             acc
             (loop (map1 cdr lists) (apply f (append (map1 car lists) (list acc))))))))
 
-(define fold-right foldr)
+(define (fold-right f seed l . ls)
+  (list-lengths-checked 'fold-right (cons l ls))
+  (apply foldr f seed l ls))
 
 (define (fold f seed l . ls)
   (if (null? ls)
@@ -182,28 +266,36 @@
 (define (assoc x l . maybe-same)
   (generic-assoc (if (pair? maybe-same) (car maybe-same) equal?) x l))
 
-(define (list-lengths-checked who lists)
-  (let loop ((ls lists) (n #f))
-    (cond ((null? ls) n)
-          ((not (list? (car ls))) (assertion-violation who "proper list required" lists))
-          ((and n (not (= n (length (car ls)))))
-           (assertion-violation who "the lists all should have the same length" lists))
-          (else (loop (cdr ls) (length (car ls)))))))
 
+;; for-all and exists look at the lists only as far as the answer needs,
+;; and call pred on the last elements in tail position.
 (define (for-all pred l . ls)
-  (list-lengths-checked 'for-all (cons l ls))
-  (let loop ((lists (cons l ls)) (last #t))
-    (if (null*? lists)
-        last
-        (let ((r (apply pred (map1 car lists))))
-          (and r (loop (map1 cdr lists) r))))))
+  (if (null? ls)
+      (let loop ((l l))
+        (cond ((null? l) #t)
+              ((not (pair? l)) (assertion-violation 'for-all "proper list required" l))
+              ((null? (cdr l)) (pred (car l)))
+              (else (and (pred (car l)) (loop (cdr l))))))
+      (let loop ((lists (cons l ls)))
+        (let ((state (lists-state lists)))
+          (cond ((eq? state 'end) #t)
+                ((not (eq? state 'more)) (lists-failure 'for-all state lists))
+                ((eq? (lists-state (map1 cdr lists)) 'end) (apply pred (map1 car lists)))
+                (else (and (apply pred (map1 car lists)) (loop (map1 cdr lists)))))))))
 
 (define (exists pred l . ls)
-  (list-lengths-checked 'exists (cons l ls))
-  (let loop ((lists (cons l ls)))
-    (if (null*? lists)
-        #f
-        (or (apply pred (map1 car lists)) (loop (map1 cdr lists))))))
+  (if (null? ls)
+      (let loop ((l l))
+        (cond ((null? l) #f)
+              ((not (pair? l)) (assertion-violation 'exists "proper list required" l))
+              ((null? (cdr l)) (pred (car l)))
+              (else (or (pred (car l)) (loop (cdr l))))))
+      (let loop ((lists (cons l ls)))
+        (let ((state (lists-state lists)))
+          (cond ((eq? state 'end) #f)
+                ((not (eq? state 'more)) (lists-failure 'exists state lists))
+                ((eq? (lists-state (map1 cdr lists)) 'end) (apply pred (map1 car lists)))
+                (else (or (apply pred (map1 car lists)) (loop (map1 cdr lists)))))))))
 
 (define (partition pred l)
   (let loop ((l l) (in '()) (out '()))
@@ -290,6 +382,23 @@
       (when (< i n)
         (proc (bytevector-u8-ref bv i))
         (loop (+ i 1))))))
+
+(define (string-fill! s c)
+  (unless (string? s) (assertion-violation 'string-fill! (format "string required, but got ~a" s) s))
+  (unless (char? c) (assertion-violation 'string-fill! (format "char required, but got ~a" c) c))
+  (let ((n (string-length s)))
+    (let loop ((i 0))
+      (when (< i n)
+        (string-set! s i c)
+        (loop (+ i 1))))))
+
+;; No port here can tell whether a read would block, so every textual
+;; input port answers #t.
+(define (char-ready? . port)
+  (let ((p (if (pair? port) (car port) (current-input-port))))
+    (unless (and (textual-port? p) (input-port? p))
+      (assertion-violation 'char-ready? (format "textual input port required, but got ~a" p) p))
+    #t))
 
 (define (read-line . port)
   (get-line (if (null? port) (current-input-port) (car port))))
@@ -590,12 +699,13 @@
 (define enum-set-members (record-accessor enum-set-rtd 1))
 
 (define (make-enumeration-type symbols)
-  (let ((table (make-eq-hashtable)))
-    (let loop ((ss symbols) (i 0))
+  (let ((table (make-eq-hashtable))
+        (universe (uniq symbols)))
+    (let loop ((ss universe) (i 0))
       (when (pair? ss)
-        (unless (hashtable-contains? table (car ss)) (hashtable-set! table (car ss) i))
+        (hashtable-set! table (car ss) i)
         (loop (cdr ss) (+ i 1))))
-    (make-enum-type (uniq symbols) (lambda (s) (hashtable-ref table s #f)))))
+    (make-enum-type universe (lambda (s) (hashtable-ref table s #f)))))
 
 (define (enum-sort type symbols)
   (let ((indexer (enum-type-indexer type)))
@@ -657,8 +767,11 @@
     (make-enum-set (enum-set-type target)
                    (enum-sort (enum-set-type target) (filter (lambda (s) (memq s universe)) (enum-set-members set))))))
 
+;; Every file-options set has this one type, so sets combine.
+(define file-options-type (make-enumeration-type '(no-create no-fail no-truncate)))
+
 (define (make-file-options symbols)
-  (make-enum-set (make-enumeration-type '(no-create no-fail no-truncate)) symbols))
+  (make-enum-set file-options-type (enum-sort file-options-type symbols)))
 
 ;;; ------------------------------------------------------------------------
 ;;; Sorting and strings
@@ -859,13 +972,19 @@
   (unless (and (fixnum? size) (> size 0))
     (assertion-violation who (format "expected appropriate element size as argument 3, but got ~a" size) size)))
 
+;; The bytevector must hold a whole number of elements.
+(define (check-list-element-size who bv size)
+  (check-element-size who size)
+  (unless (= 0 (remainder (bytevector-length bv) size))
+    (assertion-violation who (format "expected appropriate element size as argument 3, but got ~a" size) size)))
+
 (define (bytevector->uint-list bv endianness size)
-  (check-element-size 'bytevector->uint-list size)
+  (check-list-element-size 'bytevector->uint-list bv size)
   (let loop ((i (- (bytevector-length bv) size)) (acc '()))
     (if (< i 0) acc (loop (- i size) (cons (bytevector-uint-ref bv i endianness size) acc)))))
 
 (define (bytevector->sint-list bv endianness size)
-  (check-element-size 'bytevector->sint-list size)
+  (check-list-element-size 'bytevector->sint-list bv size)
   (let loop ((i (- (bytevector-length bv) size)) (acc '()))
     (if (< i 0) acc (loop (- i size) (cons (bytevector-sint-ref bv i endianness size) acc)))))
 
@@ -881,17 +1000,27 @@
     (let loop ((l l) (i 0))
       (if (null? l) bv (begin (bytevector-sint-set! bv i (car l) endianness size) (loop (cdr l) (+ i size)))))))
 
+;; The root of the top half of n's bits, shifted back, is within 2^k of the
+;; root of n; one Newton step from there lands on it or one above. So the
+;; work is a few multiplications and divisions at each halving of the
+;; size, dominated by the largest.
 (define (exact-integer-sqrt n)
   (unless (and (integer? n) (exact? n) (>= n 0))
     (assertion-violation 'exact-integer-sqrt "exact integer number required" n))
-  ;; Newton's iteration on exact integers: no flonum range limits.
-  (if (< n 2)
-      (values n 0)
-      (let loop ((x n))
-        (let ((y (quotient (+ x (quotient n x)) 2)))
-          (if (>= y x)
-              (values x (- n (* x x)))
-              (loop y))))))
+  (let ((s (integer-root n)))
+    (values s (- n (* s s)))))
+
+(define (integer-root n)
+  (if (< n 4503599627370496)            ; 2^52: the flonum root is within one
+      (let loop ((s (exact (floor (sqrt (inexact n))))))
+        (cond ((> (* s s) n) (loop (- s 1)))
+              ((<= (* (+ s 1) (+ s 1)) n) (loop (+ s 1)))
+              (else s)))
+      (let* ((k (- (quotient (bitwise-length n) 4) 1))
+             (x (bitwise-arithmetic-shift-left
+                 (+ (integer-root (bitwise-arithmetic-shift-right n (* 2 k))) 1) k))
+             (y (quotient (+ x (quotient n x)) 2)))
+        (if (> (* y y) n) (- y 1) y))))
 
 (define (mod x y) (- x (* (div x y) y)))
 (define (div-and-mod x y) (values (div x y) (mod x y)))
@@ -912,7 +1041,9 @@
             ((< fl (floor hi)) (+ fl 1))
             (else (+ fl (/ 1 (simplest-positive (/ 1 (- hi fl)) (/ 1 (- lo fl)))))))))
   (let ((lo (- x (abs y))) (hi (+ x (abs y))))
-    (simplest lo hi)))
+    (if (or (nan? lo) (nan? hi))
+        +nan.0
+        (simplest lo hi))))
 
 (define (check-integers who xs)
   (for-each-1 (lambda (x) (unless (integer-valued? x) (assertion-violation who "integer valued numbers required" xs))) xs))

@@ -5,7 +5,7 @@
 
 (define (pass3 iform)
   (let ((cb (make-code-builder)))
-    (pass3/rec cb iform '() *free-vars-decl* '() (make-eq-hashtable) #f 0 0)
+    (pass3/rec cb iform '() *free-vars-decl* '() (pass3/analyze iform) #f 0 0)
     (code-builder-emit cb)))
 
 (define (pass4 code)

@@ -22,13 +22,139 @@
         (else #f)))
 
 ;; Formals -> (symbols reqargs . optarg): the parameters as a proper list,
-;; the number of required ones and whether the last is a rest parameter.
+;; the number of required ones and whether the last is a rest parameter;
+;; #f when they are not distinct symbols.
 (define (pass1/parse-formals formals)
   (let loop ((f formals) (acc '()) (n 0))
-    (cond ((null? f) (cons (reverse acc) (cons n #f)))
-          ((symbol? f) (cons (reverse (cons f acc)) (cons n #t)))
+    (cond ((null? f)
+           (and (pass1/distinct? acc) (cons (reverse acc) (cons n #f))))
+          ((symbol? f)
+           (let ((all (cons f acc)))
+             (and (pass1/distinct? all) (cons (reverse all) (cons n #t)))))
           ((and (pair? f) (symbol? (car f))) (loop (cdr f) (cons (car f) acc) (+ n 1)))
           (else #f))))
+
+;; Are the elements of the proper list distinct (by eq?)?
+(define (pass1/distinct? xs)
+  (if (and (pair? xs) (pair? (cdr xs)) (pair? (cddr xs)) (pair? (cdddr xs))
+           (pair? (cddddr xs)))
+      (let ((seen (make-eq-hashtable)))
+        (let loop ((l xs))
+          (cond ((null? l) #t)
+                ((hashtable-ref seen (car l) #f) #f)
+                (else (hashtable-set! seen (car l) #t) (loop (cdr l))))))
+      (let loop ((l xs))
+        (cond ((null? l) #t)
+              ((memq (car l) (cdr l)) #f)
+              (else (loop (cdr l)))))))
+
+;; Syntax checks ----------------------------------------------------------------
+;;
+;; A malformed form raises a syntax error that names it before any part of
+;; it is taken apart, so the compiler never fails inside on bad input.
+
+(define (pass1/malformed name form)
+  (if (eq? name 'lambda)
+      (error 'compiler "malformed lambda" form)
+      (error name (string-append "syntax error: malformed " (symbol->string name)) form)))
+
+(define (pass1/length-between? x low high)
+  (let loop ((l x) (n 0))
+    (cond ((null? l) (<= low n high))
+          ((and (pair? l) (< n high)) (loop (cdr l) (+ n 1)))
+          (else #f))))
+
+;; ((var init) ...), the variables distinct when distinct? is true.
+(define (pass1/bindings? bindings distinct?)
+  (and (pass1/proper-list? bindings)
+       (let loop ((b bindings))
+         (cond ((null? b) #t)
+               ((and (pair? (car b)) (symbol? (caar b))
+                     (pass1/length-between? (car b) 2 2))
+                (loop (cdr b)))
+               (else #f)))
+       (or (not distinct?) (pass1/distinct? (map car bindings)))))
+
+;; (define name), (define name expr), (define (name . formals) body ...),
+;; the head possibly curried.
+(define (pass1/define-shape? args)
+  (and (pair? args)
+       (cond ((symbol? (car args)) (pass1/length-between? (cdr args) 0 1))
+             ((pair? (car args))
+              (let loop ((head (car args)))
+                (cond ((symbol? (car head)) (and (pass1/parse-formals (cdr head)) #t))
+                      ((pair? (car head))
+                       (and (pass1/parse-formals (cdr head)) (loop (car head))))
+                      (else #f))))
+             (else #f))))
+
+(define (pass1/cond-clauses? clauses)
+  (let loop ((c clauses))
+    (cond ((null? c) #t)
+          ((not (and (pair? (car c)) (pass1/proper-list? (car c)))) #f)
+          ((and (pair? (cdar c)) (eq? (cadar c) '=>))
+           (and (pass1/length-between? (car c) 3 3) (loop (cdr c))))
+          (else (loop (cdr c))))))
+
+(define (pass1/case-clauses? clauses)
+  (let loop ((c clauses))
+    (cond ((null? c) #t)
+          ((and (pair? (car c)) (pass1/proper-list? (car c))
+                (or (eq? (caar c) 'else) (pass1/proper-list? (caar c))))
+           (loop (cdr c)))
+          (else #f))))
+
+;; The shape rules of the forms that pass 1 takes apart itself. Every form
+;; is a proper list; an application with an improper argument list is
+;; reported under its operator.
+(define (pass1/check-form sexp)
+  (let ((head (car sexp))
+        (args (cdr sexp)))
+    (cond
+     ((not (pass1/proper-list? args))
+      (if (and (symbol? head) (memq head pass1/core-forms))
+          (pass1/malformed head sexp)
+          (error (if (symbol? head) head 'call) "syntax error: malformed call" sexp)))
+     ((not (symbol? head)) #t)
+     ((and (eq? head 'quote) (not (pass1/length-between? args 1 1)))
+      (pass1/malformed head sexp))
+     ((and (eq? head 'if) (not (pass1/length-between? args 2 3)))
+      (pass1/malformed head sexp))
+     ((and (eq? head 'define) (not (pass1/define-shape? args)))
+      (pass1/malformed head sexp))
+     ((and (eq? head 'set!)
+           (not (and (pass1/length-between? args 2 2) (symbol? (car args)))))
+      (pass1/malformed head sexp))
+     ((eq? head 'let)
+      (if (not (if (and (pair? args) (symbol? (car args)))
+                   (and (pair? (cdr args)) (pass1/bindings? (cadr args) #t))
+                   (and (pair? args) (pass1/bindings? (car args) #t))))
+          (pass1/malformed head sexp)))
+     ((or (eq? head 'letrec) (eq? head 'letrec*))
+      (if (not (and (pair? args) (pass1/bindings? (car args) #t)))
+          (pass1/malformed head sexp)))
+     ((eq? head 'let*)
+      (if (not (and (pair? args) (pass1/bindings? (car args) #f)))
+          (pass1/malformed head sexp)))
+     ((eq? head 'let1)
+      (if (not (and (pair? args) (symbol? (car args)) (pair? (cdr args))))
+          (pass1/malformed head sexp)))
+     ((and (eq? head 'cond) (not (pass1/cond-clauses? args)))
+      (pass1/malformed head sexp))
+     ((eq? head 'case)
+      (if (not (and (pair? args) (pass1/case-clauses? (cdr args))))
+          (pass1/malformed head sexp)))
+     ((eq? head 'define-macro)
+      (if (not (and (pair? args) (pair? (cdr args))
+                    (or (and (symbol? (car args)) (null? (cddr args)))
+                        (and (pair? (car args)) (symbol? (caar args))))))
+          (pass1/malformed head sexp)))
+     ((and (memq head '(%call/cc %call-with-current-continuation quasiquote))
+           (not (pass1/length-between? args 1 1)))
+      (pass1/malformed head sexp))
+     ((and (eq? head 'aif) (not (pass1/length-between? args 2 3)))
+      (pass1/malformed head sexp))
+     (else #t))))
 
 (define (pass1/make-lvars syms)
   (compiler/map (lambda (sym) ($lvar sym #f 0 0)) syms))
@@ -214,6 +340,7 @@
   (if (not (pair? sexp))
       sexp
       (let ((head (car sexp)))
+        (pass1/check-form sexp)
         (cond
          ((eq? head 'quote) sexp)
          ((eq? head 'define-macro) sexp)
@@ -342,7 +469,8 @@
     (let ((new (pass1/make-lvars (car parsed))))
       ($receive new (cadr parsed) (cddr parsed)
                 (pass1/translate (caddr sexp) lvars #f)
-                (pass1/body->iform (cdddr sexp) (append new lvars) tail?)
+                (pass1/body->iform (pass1/scope-body (cdddr sexp) sexp)
+                                   (append new lvars) tail?)
                 tail?))))
 
 (define (pass1/define sexp lvars tail?)
@@ -444,7 +572,12 @@
            ($asm (insn NUMBER_MUL) (list ($const -1) (pass1/translate (car args) lvars #f))))
           ((eq? head '/)
            ($asm (insn NUMBER_DIV) (list ($const 1) (pass1/translate (car args) lvars #f))))
-          (else (pass1/translate (car args) lvars #f))))
+          ((eq? head 'append) (pass1/translate (car args) lvars #f))
+          ((number? (car args)) ($const (car args)))
+          ;; (+ x) and (* x) are x, once the builtin has checked that it is
+          ;; a number (it keeps -0.0, which adding 0 would not).
+          (else ($call ($global-ref head) (list (pass1/translate (car args) lvars #f))
+                       #f #f))))
    (else
     (let loop ((acc ($asm insn (list (pass1/translate (car args) lvars #f)
                                      (pass1/translate (cadr args) lvars #f))))
@@ -461,12 +594,17 @@
    ((null? (cddr args))
     ($asm insn (pass1/translate-args args lvars)))
    (else
-    (pass1/and->iform
-     (let loop ((a args) (acc '()))
-       (if (null? (cdr a))
-           (reverse acc)
-           (loop (cdr a) (cons (list head (car a) (cadr a)) acc))))
-     lvars tail?))))
+    ;; Every argument is evaluated once, all of them before the first
+    ;; comparison; pass 2 puts constants and plain variables back in place.
+    (let* ((inits (pass1/translate-args args lvars))
+           (temps (compiler/map (lambda (init) ($lvar 'arg init 0 0)) inits)))
+      ($let 'let temps inits
+            (let loop ((ts temps))
+              (let ((test ($asm insn (list ($local-ref (car ts)) ($local-ref (cadr ts))))))
+                (if (null? (cddr ts))
+                    test
+                    ($if test (loop (cdr ts)) ($it)))))
+            tail? #f)))))
 
 ;; The primitives that compile to one instruction, with their argument
 ;; counts; a use with another count is an ordinary call of the builtin.
@@ -527,6 +665,7 @@
    (else
     (let ((head (car sexp))
           (args (cdr sexp)))
+      (pass1/check-form sexp)
       (cond
        ((not (symbol? head)) (pass1/call head args lvars tail?))
        ((eq? head 'quote) ($const (car args)))
@@ -536,8 +675,8 @@
        ((eq? head 'let) (pass1/let (map car (car args)) (map cadr (car args))
                                    (cdr args) (source-info sexp) lvars tail?))
        ((or (eq? head 'letrec) (eq? head 'letrec*))
-        (pass1/letrec (car args) (cdr args) (source-info sexp) lvars tail?
-                      (eq? head 'letrec*)))
+        (pass1/letrec (car args) (pass1/scope-body (cdr args) sexp) (source-info sexp)
+                      lvars tail? (eq? head 'letrec*)))
        ((eq? head 'set!)
         (pass1/assign (car args) (pass1/expand (cadr args)) lvars tail?))
        ((eq? head 'begin) (pass1/body->iform args lvars tail?))

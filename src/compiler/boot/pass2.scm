@@ -70,14 +70,15 @@
   (vector-set! iform 2 (pass2/optimize-list (vector-ref iform 2) closures))
   (pass2/const-inliner iform))
 
+;; A constant test picks its branch. A branch that is $IT is the test's own
+;; value (or, and, cond clauses without body), so it becomes the constant.
 (define (pass2/$if iform closures)
   (let ((test (pass2/optimize (vector-ref iform 1) closures)))
     (if (iform-tag? test $CONST)
-        ($seq (list (pass2/optimize (if (vector-ref test 1)
-                                        (vector-ref iform 2)
-                                        (vector-ref iform 3))
-                                    closures))
-              #f)
+        (let ((branch (if (vector-ref test 1) (vector-ref iform 2) (vector-ref iform 3))))
+          (if (iform-tag? branch $IT)
+              test
+              ($seq (list (pass2/optimize branch closures)) #f)))
         ($if test
              (pass2/optimize (vector-ref iform 2) closures)
              (pass2/optimize (vector-ref iform 3) closures)))))
@@ -113,7 +114,8 @@
       (begin
         (vector-set! iform 3 (pass2/optimize-list ($let.inits iform) closures))
         (vector-set! iform 4 (pass2/optimize ($let.body iform) closures))
-        (for-each (lambda (lvar init) (pass2/optimize-closure lvar init ($let.inits iform)))
+        (for-each (lambda (lvar init)
+                    (pass2/optimize-closure lvar init ($let.inits iform) closures))
                   ($let.lvars iform) ($let.inits iform))
         (pass2/remove-vars iform))))
 
@@ -227,8 +229,8 @@
 ;; call is embedded, inlined or called with LOCAL_CALL. Code is embedded or
 ;; inlined only at call sites outside the lambdas of the same let (siblings):
 ;; mutually recursive procedures would otherwise be copied into each other
-;; without end.
-(define (pass2/optimize-closure lvar init siblings)
+;; without end. outer is the list of closures around the let.
+(define (pass2/optimize-closure lvar init siblings outer)
   (if (and (vector? init) (iform-tag? init $LAMBDA)
            (= ($lvar.set-count lvar) 0)
            (> ($lvar.ref-count lvar) 0)
@@ -236,7 +238,7 @@
            (= ($lvar.ref-count lvar) (length ($lambda.calls init))))
       (let* ((calls (pass2/classify-calls ($lambda.calls init)))
              (local (car calls)) (rec (cadr calls)) (tail-rec (caddr calls))
-             (movable (pass2/outside-siblings? ($lambda.calls init) local siblings)))
+             (movable (pass2/outside-siblings? ($lambda.calls init) local siblings outer)))
         (cond
          ((and movable (null? rec) (= (length local) 1)
                ;; A jump skips the BOX of the loop variables, so a loop
@@ -262,12 +264,14 @@
         ((= ($lvar.set-count (car lvars)) 0) (pass2/unassigned? (cdr lvars)))
         (else #f)))
 
-(define (pass2/outside-siblings? entries calls siblings)
+;; A call's closures list ends in the let's own (outer), which holds no
+;; sibling: only the lambdas between the call and the let are looked at.
+(define (pass2/outside-siblings? entries calls siblings outer)
   (let loop ((es entries))
     (cond ((null? es) #t)
           ((and (memq (caar es) calls)
                 (let inside ((cs (cdar es)))
-                  (cond ((null? cs) #f)
+                  (cond ((or (null? cs) (eq? cs outer)) #f)
                         ((memq (car cs) siblings) #t)
                         (else (inside (cdr cs))))))
            #f)

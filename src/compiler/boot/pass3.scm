@@ -3,9 +3,13 @@
 ;; Every handler takes (cb iform locals frees can-frees sets tail depth
 ;; display-count) and returns the number of stack words its code pushes
 ;; beyond depth, from which the CLOSURE and LET_FRAME bounds are made.
-;; locals and frees are lists of symbols: REFER_LOCAL i reads the i-th of
-;; locals, REFER_FREE i the i-th of frees (at top level the builtins of
-;; *free-vars-decl*). sets holds the lvars whose values live in boxes.
+;; Variables are their lvars, never their names: REFER_LOCAL i reads the
+;; i-th lvar of locals, REFER_FREE i the i-th entry of frees (an lvar, or
+;; the symbol of a builtin, which is how the top level's frees, the builtins
+;; of *free-vars-decl*, are reached), so no rearrangement by pass 2 can make
+;; a reference mean another binding of the same name. sets is the table that
+;; pass3/analyze fills before any code is made: the lvars that live in boxes,
+;; and the captured variables of every scope. can-frees is no longer read.
 ;; depth counts the stack words of the current procedure above its frame
 ;; pointer's base (arguments, let frames, let variables); tail calls drop
 ;; them with SHIFT and loops with SHIFTJ.
@@ -29,14 +33,147 @@
           ((eq? (car l) x) i)
           (else (loop (cdr l) (+ i 1))))))
 
-(define (pass3/syms lvars) (compiler/map (lambda (lvar) ($lvar.sym lvar)) lvars))
-
 (define (pass3/max a b) (if (> a b) a b))
 
 (define (raise-compile-error cb err)
   (put0 cb COMPILE_ERROR)
   (code-builder-put-extra3! cb (car err) (cadr err) (caddr err))
   0)
+
+;; Captured variables -------------------------------------------------------------
+;;
+;; One walk over the whole tree, before any code is made, finds what every
+;; scope (lambda, let, letrec, receive, embedded call) reaches from outside:
+;; the values its closure or display captures. A builtin named by a global
+;; reference counts as a variable bound outside the top level.
+;;
+;; A reference marks each scope between itself and its binding. The walk
+;; carries the chain of enclosing scopes, innermost first, as pairs (scope
+;; . locals-scope), where locals-scope is the scope whose variables the code
+;; at that point reaches with REFER_LOCAL: the scope itself in its body, the
+;; enclosing one in the inits of a let and the values of a receive, which
+;; run before ENTER but already see the new display. Marking stops at the
+;; binding and at a scope that has the variable already (its enclosing ones
+;; then have it too), so every variable enters every scope once: the walk
+;; is linear in the tree plus the captured lists it produces.
+
+;; A scope: #(captured-in-reverse-order count table-or-#f).
+(define (pass3/make-scope) (vector '() 0 #f))
+
+(define (pass3/scope-has? scope x)
+  (let ((table (vector-ref scope 2)))
+    (if table
+        (hashtable-ref table x #f)
+        (memq x (vector-ref scope 0)))))
+
+;; Short lists are searched; a scope that captures many variables gets a table.
+(define (pass3/scope-add! scope x)
+  (let ((all (cons x (vector-ref scope 0)))
+        (n (+ (vector-ref scope 1) 1))
+        (table (vector-ref scope 2)))
+    (vector-set! scope 0 all)
+    (vector-set! scope 1 n)
+    (cond (table (hashtable-set! table x #t))
+          ((> n 8)
+           (let ((t (make-eq-hashtable)))
+             (for-each (lambda (y) (hashtable-set! t y #t)) all)
+             (vector-set! scope 2 t))))))
+
+(define pass3/builtins #f)
+
+(define (pass3/builtin? sym)
+  (if (not pass3/builtins)
+      (let ((t (make-eq-hashtable)))
+        (for-each (lambda (s) (hashtable-set! t s #t)) *free-vars-decl*)
+        (set! pass3/builtins t)))
+  (hashtable-ref pass3/builtins sym #f))
+
+;; -> the table sets: each boxed lvar -> #t, each scope iform -> its scope.
+(define (pass3/analyze iform)
+  (let ((info (make-eq-hashtable))
+        (binders (make-eq-hashtable))
+        (root (pass3/make-scope)))
+    (define (mark! x chain)
+      (let ((binder (hashtable-ref binders x #f)))
+        (let loop ((c chain))
+          (if (pair? c)
+              (let ((scope (caar c)))
+                (if (not (or (eq? (cdar c) binder) (pass3/scope-has? scope x)))
+                    (begin (pass3/scope-add! scope x)
+                           (loop (cdr c)))))))))
+    (define (new-scope! node lvars)
+      (let ((scope (pass3/make-scope)))
+        (hashtable-set! info node scope)
+        (for-each (lambda (lvar) (hashtable-set! binders lvar scope)) lvars)
+        scope))
+    (define (walk-list xs chain)
+      (if (pair? xs)
+          (begin (walk (car xs) chain) (walk-list (cdr xs) chain))))
+    ;; A let-like scope: the inits see the enclosing locals, the body its own.
+    (define (walk-scope node lvars inits body chain)
+      (let ((scope (new-scope! node lvars)))
+        (walk-list inits (cons (cons scope (cdar chain)) chain))
+        (walk body (cons (cons scope scope) chain))))
+    (define (walk x chain)
+      (let ((tag (vector-ref x 0)))
+        (cond
+         ((eq? tag $LOCAL-REF) (mark! (vector-ref x 1) chain))
+         ((eq? tag $LOCAL-ASSIGN)
+          (hashtable-set! info (vector-ref x 1) #t)
+          (mark! (vector-ref x 1) chain)
+          (walk (vector-ref x 2) chain))
+         ((eq? tag $GLOBAL-REF)
+          (if (pass3/builtin? (vector-ref x 1)) (mark! (vector-ref x 1) chain)))
+         ((or (eq? tag $GLOBAL-ASSIGN) (eq? tag $DEFINE)) (walk (vector-ref x 2) chain))
+         ((eq? tag $CALL-CC) (walk (vector-ref x 1) chain))
+         ((eq? tag $IF)
+          (walk (vector-ref x 1) chain)
+          (walk (vector-ref x 2) chain)
+          (walk (vector-ref x 3) chain))
+         ((or (eq? tag $SEQ) (eq? tag $LIST)) (walk-list (vector-ref x 1) chain))
+         ((eq? tag $ASM) (walk-list (vector-ref x 2) chain))
+         ((eq? tag $LAMBDA)
+          (let ((scope (new-scope! x ($lambda.lvars x))))
+            (walk ($lambda.body x) (cons (cons scope scope) chain))))
+         ((eq? tag $LET)
+          (cond
+           (($let.error x) #f)
+           ((eq? ($let.type x) 'rec)
+            ;; The inits run after ENTER; every variable lives in a box.
+            (let* ((scope (new-scope! x ($let.lvars x)))
+                   (inner (cons (cons scope scope) chain)))
+              (for-each (lambda (lvar) (hashtable-set! info lvar #t)) ($let.lvars x))
+              (walk-list ($let.inits x) inner)
+              (walk ($let.body x) inner)))
+           (else (walk-scope x ($let.lvars x) ($let.inits x) ($let.body x) chain))))
+         ((eq? tag $RECEIVE)
+          (walk-scope x ($receive.lvars x) (list ($receive.vals x)) ($receive.body x) chain))
+         ((eq? tag $CALL)
+          (let ((type ($call.type x)))
+            (cond
+             ((eq? type 'embed)
+              (let ((lam ($call.proc x)))
+                (walk-scope x ($lambda.lvars lam) ($call.args x) ($lambda.body lam) chain)))
+             ;; A jump's operator is its embed call, walked where it stands.
+             ((eq? type 'jump) (walk-list ($call.args x) chain))
+             (else (walk-list ($call.args x) chain)
+                   (walk ($call.proc x) chain)))))
+         ((eq? tag $LABEL)
+          (if (not (hashtable-ref info x #f))
+              (begin (hashtable-set! info x #t)
+                     (walk (vector-ref x 1) chain))))
+         (else #f))))
+    (walk iform (list (cons root root)))
+    info))
+
+;; The captured variables of a scope iform, in the order they were met.
+(define (pass3/captured sets node)
+  (let ((scope (hashtable-ref sets node #f)))
+    (if (vector? scope)
+        (reverse (vector-ref scope 0))
+        (assertion-violation 'pass3 "bug? scope not analysed" node))))
+
+(define (pass3/boxed? sets lvar) (eq? (hashtable-ref sets lvar #f) #t))
 
 ;; Variable access --------------------------------------------------------------
 
@@ -53,24 +190,24 @@
 
 (define (pass3/$local-ref cb iform locals frees can-frees sets tail depth display-count)
   (let ((lvar (vector-ref iform 1)))
-    (pass3/compile-refer cb ($lvar.sym lvar) locals frees)
-    (if (hashtable-ref sets lvar #f)
+    (pass3/compile-refer cb lvar locals frees)
+    (if (pass3/boxed? sets lvar)
         (put0 cb INDIRECT))
     0))
 
-(define (pass3/compile-assign cb sym locals frees)
-  (let ((i (pass3/index-of sym locals)))
+(define (pass3/compile-assign cb lvar locals frees)
+  (let ((i (pass3/index-of lvar locals)))
     (if i
         (put1 cb ASSIGN_LOCAL i)
-        (let ((j (pass3/index-of sym frees)))
+        (let ((j (pass3/index-of lvar frees)))
           (if j
               (put1 cb ASSIGN_FREE j)
-              (assertion-violation 'pass3/compile-assign "bug? Unknown lvar" sym))))))
+              (assertion-violation 'pass3/compile-assign "bug? Unknown lvar" lvar))))))
 
 (define (pass3/$local-assign cb iform locals frees can-frees sets tail depth display-count)
   (let ((need (pass3/rec cb (vector-ref iform 2) locals frees can-frees sets #f
                          depth display-count)))
-    (pass3/compile-assign cb ($lvar.sym (vector-ref iform 1)) locals frees)
+    (pass3/compile-assign cb (vector-ref iform 1) locals frees)
     need))
 
 (define (pass3/$global-ref cb iform locals frees can-frees sets tail depth display-count)
@@ -98,31 +235,25 @@
     need))
 
 ;; Captured variables: pushed from the last to the first, so that the last
-;; pushed, the first of the list, becomes free variable 0.
-(define (pass3/collect-free cb free-syms locals frees)
-  (for-each (lambda (sym)
-              (pass3/compile-refer cb sym locals frees)
+;; pushed, the first of the list, becomes free variable 0. A captured box is
+;; passed as the box.
+(define (pass3/collect-free cb captured locals frees)
+  (for-each (lambda (x)
+              (pass3/compile-refer cb x locals frees)
               (put0 cb PUSH))
-            (reverse free-syms))
-  (length free-syms))
+            (reverse captured))
+  (length captured))
 
 ;; BOX for the variables of a new scope that live in boxes. The operand is
 ;; the variable's depth below the top of the stack.
-(define (pass3/make-boxes cb lvars boxed)
+(define (pass3/make-boxes cb lvars sets)
   (let ((n (length lvars)))
     (let loop ((l lvars) (i 0))
       (if (pair? l)
           (begin
-            (if (memq (car l) boxed)
+            (if (pass3/boxed? sets (car l))
                 (put1 cb BOX (- n i 1)))
             (loop (cdr l) (+ i 1)))))))
-
-(define (pass3/extend-sets sets lvars)
-  (if (null? lvars)
-      sets
-      (let ((new (eq-hashtable-copy sets)))
-        (for-each (lambda (lvar) (hashtable-set! new lvar #t)) lvars)
-        new)))
 
 ;; Sequences and primitives ----------------------------------------------------
 
@@ -257,17 +388,14 @@
 
 (define (pass3/$lambda cb iform locals frees can-frees sets tail depth display-count)
   (let* ((lvars ($lambda.lvars iform))
-         (syms (pass3/syms lvars))
          (nparams (length lvars))
-         (inner-can-frees (cons locals (cons frees can-frees)))
-         (free-syms (pass3/find-free ($lambda.body iform) syms inner-can-frees))
-         (nfree (pass3/collect-free cb free-syms locals frees))
-         (boxed (pass3/find-sets ($lambda.body iform) lvars))
+         (captured (pass3/captured sets iform))
+         (nfree (pass3/collect-free cb captured locals frees))
          (body-cb (make-code-builder))
          (end ($label #f)))
-    (pass3/make-boxes body-cb lvars boxed)
-    (let ((need (pass3/rec body-cb ($lambda.body iform) syms free-syms inner-can-frees
-                           (pass3/extend-sets sets boxed) #t nparams 0)))
+    (pass3/make-boxes body-cb lvars sets)
+    (let ((need (pass3/rec body-cb ($lambda.body iform) lvars captured '()
+                           sets #t nparams 0)))
       (put1 body-cb RETURN nparams)
       (put1 cb CLOSURE end)
       (code-builder-put-extra5! cb nparams (if ($lambda.optarg iform) #t #f) nfree
@@ -277,23 +405,22 @@
       (vector-set! end 2 #t)
       nfree)))
 
-;; The frame of a let, letrec, receive or embedded call: LET_FRAME, the
-;; captured values and DISPLAY, then what emit-inits puts (which returns the
-;; words it pushes), ENTER, the body and LEAVE.
-(define (pass3/scope cb lvars free-syms boxed body locals frees can-frees sets tail
-                     depth display-count emit-inits)
+;; The frame of a let, letrec, receive or embedded call (node, the key of
+;; its captured variables): LET_FRAME, the captured values and DISPLAY, then
+;; what emit-inits puts (which returns the words it pushes), ENTER, the body
+;; and LEAVE.
+(define (pass3/scope cb node lvars body locals frees sets tail depth display-count
+                     emit-inits)
   (let* ((nvars (length lvars))
-         (syms (pass3/syms lvars))
+         (captured (pass3/captured sets node))
          (scope-cb (make-code-builder))
-         (inner-can-frees (cons locals (cons frees can-frees)))
-         (nfree (pass3/collect-free scope-cb free-syms locals frees))
+         (nfree (pass3/collect-free scope-cb captured locals frees))
          (displays (if (> nfree 0) (+ display-count 1) display-count)))
     (if (> nfree 0) (put1 scope-cb DISPLAY nfree))
-    (let ((init-need (emit-inits scope-cb free-syms displays)))
-      (pass3/make-boxes scope-cb lvars boxed)
+    (let ((init-need (emit-inits scope-cb captured displays)))
+      (pass3/make-boxes scope-cb lvars sets)
       (put1 scope-cb ENTER nvars)
-      (let ((body-need (pass3/rec scope-cb body syms free-syms inner-can-frees
-                                  (pass3/extend-sets sets boxed) tail
+      (let ((body-need (pass3/rec scope-cb body lvars captured '() sets tail
                                   (+ depth 2 nvars) displays)))
         (put1 scope-cb LEAVE nvars)
         (let ((need (pass3/max (pass3/max nfree init-need) (+ nvars body-need))))
@@ -301,45 +428,44 @@
           (code-builder-append! cb scope-cb)
           (+ need 2))))))
 
+;; A let of lvars to inits: the inits run in the enclosing locals, but with
+;; the new display as their frees.
+(define (pass3/let-scope cb node lvars inits body locals frees sets tail depth
+                         display-count)
+  (pass3/scope
+   cb node lvars body locals frees sets tail depth display-count
+   (lambda (scope-cb scope-frees displays)
+     (let loop ((inits inits) (pushed 0) (need 0))
+       (if (null? inits)
+           need
+           (let ((n (+ pushed (pass3/rec scope-cb (car inits) locals scope-frees
+                                         '() sets #f (+ depth 2 pushed)
+                                         displays))))
+             (put0 scope-cb PUSH)
+             (loop (cdr inits) (+ pushed 1)
+                   (pass3/max need (pass3/max n (+ pushed 1))))))))))
+
 (define (pass3/$let cb iform locals frees can-frees sets tail depth display-count)
   (cond
    (($let.error iform) (raise-compile-error cb ($let.error iform)))
    ((eq? ($let.type iform) 'rec)
-    (pass3/letrec cb iform locals frees can-frees sets tail depth display-count))
+    (pass3/letrec cb iform locals frees sets tail depth display-count))
    (else
-    (let* ((lvars ($let.lvars iform))
-           (inner-can-frees (cons locals (cons frees can-frees)))
-           (free-syms (pass3/find-free iform locals inner-can-frees)))
-      (pass3/scope
-       cb lvars free-syms (pass3/find-sets ($let.body iform) lvars) ($let.body iform)
-       locals frees can-frees sets tail depth display-count
-       (lambda (scope-cb scope-frees displays)
-         (let loop ((inits ($let.inits iform)) (pushed 0) (need 0))
-           (if (null? inits)
-               need
-               (let ((n (+ pushed (pass3/rec scope-cb (car inits) locals scope-frees
-                                             can-frees sets #f (+ depth 2 pushed)
-                                             displays))))
-                 (put0 scope-cb PUSH)
-                 (loop (cdr inits) (+ pushed 1) (pass3/max need (pass3/max n (+ pushed 1)))))))))))))
+    (pass3/let-scope cb iform ($let.lvars iform) ($let.inits iform) ($let.body iform)
+                     locals frees sets tail depth display-count))))
 
 ;; letrec: the variables exist (in boxes, so that closures made by the
 ;; inits see the later assignments) before the inits run inside the scope.
-(define (pass3/letrec cb iform locals frees can-frees sets tail depth display-count)
+(define (pass3/letrec cb iform locals frees sets tail depth display-count)
   (let* ((lvars ($let.lvars iform))
-         (syms (pass3/syms lvars))
-         (nvars (length lvars))
-         (inner-can-frees (cons locals (cons frees can-frees)))
-         (free-syms (pass3/find-free ($seq (append ($let.inits iform) (list ($let.body iform))) #f)
-                                     syms inner-can-frees))
-         (boxed lvars))
+         (nvars (length lvars)))
     (pass3/scope
-     cb lvars free-syms boxed
+     cb iform lvars
      ($seq (append (map (lambda (lvar init) (vector $LOCAL-ASSIGN lvar init #t))
                         lvars ($let.inits iform))
                    (list ($let.body iform)))
            ($let.tail? iform))
-     locals frees can-frees sets tail depth display-count
+     locals frees sets tail depth display-count
      (lambda (scope-cb scope-frees displays)
        (let loop ((i 0))
          (if (< i nvars)
@@ -349,14 +475,11 @@
        nvars))))
 
 (define (pass3/$receive cb iform locals frees can-frees sets tail depth display-count)
-  (let* ((lvars ($receive.lvars iform))
-         (inner-can-frees (cons locals (cons frees can-frees)))
-         (free-syms (pass3/find-free iform locals inner-can-frees)))
+  (let ((lvars ($receive.lvars iform)))
     (pass3/scope
-     cb lvars free-syms (pass3/find-sets ($receive.body iform) lvars) ($receive.body iform)
-     locals frees can-frees sets tail depth display-count
+     cb iform lvars ($receive.body iform) locals frees sets tail depth display-count
      (lambda (scope-cb scope-frees displays)
-       (let ((need (pass3/rec scope-cb ($receive.vals iform) locals scope-frees can-frees
+       (let ((need (pass3/rec scope-cb ($receive.vals iform) locals scope-frees '()
                               sets #f (+ depth 2) displays)))
          (put2 scope-cb RECEIVE ($receive.reqargs iform) (if ($receive.optarg iform) 1 0))
          (pass3/max need (length lvars)))))))
@@ -391,24 +514,25 @@
 
 ;; An embedded call: the lambda's body inline, as a let of its parameters.
 (define (pass3/embed cb iform locals frees can-frees sets tail depth display-count)
-  (let* ((lam ($call.proc iform))
-         (scope ($let 'let ($lambda.lvars lam) ($call.args iform) ($lambda.body lam)
-                      tail #f)))
+  (let ((lam ($call.proc iform)))
     (vector-set! iform 5 depth)
     (vector-set! iform 6 display-count)
-    (pass3/$let cb scope locals frees can-frees sets tail depth display-count)))
+    (pass3/let-scope cb iform ($lambda.lvars lam) ($call.args iform) ($lambda.body lam)
+                     locals frees sets tail depth display-count)))
 
 ;; A jump back to the start of an embedded body: the new values replace the
-;; loop variables, inner frames and displays are dropped.
+;; loop variables, inner frames and displays are dropped, down to the
+;; embedded scope's own display when it has one.
 (define (pass3/jump cb iform locals frees can-frees sets tail depth display-count)
   (let* ((embed ($call.proc iform))
          (label ($lambda.body ($call.proc embed)))
          (args ($call.args iform))
          (nargs (length args))
+         (own-display (if (pair? (pass3/captured sets embed)) 1 0))
          (need (pass3/compile-args cb args locals frees can-frees sets depth
                                    display-count #t)))
     (put2 cb SHIFTJ nargs (- depth ($call.depth embed) 2))
-    (code-builder-put-extra1! cb (- display-count ($call.display-count embed) 1))
+    (code-builder-put-extra1! cb (- display-count ($call.display-count embed) own-display))
     (put1 cb UNFIXED_JUMP label)
     (vector-set! label 2 #t)
     need))

@@ -124,6 +124,45 @@ TEST(CodeBuilder, AppendMovesPendingWords)
     EXPECT_EQ(show(a.emit()), "(UNDEF REFER_LOCAL 0 UNDEF REFER_LOCAL 0)");
 }
 
+TEST(CodeBuilder, AppendedCodeIsWhatTheOtherHeldThen)
+{
+    CodeBuilder a;
+    CodeBuilder b;
+    b.putExtra(fx(1));
+    a.append(&b);
+    // b grows afterwards, past its first array: a keeps what b held.
+    for (int i = 2; i < 200; i++) b.putExtra(fx(i));
+    a.putExtra(fx(0));
+    EXPECT_EQ(show(a.emit()), "(1 0)");
+    EXPECT_EQ(a.size(), 2u);
+    EXPECT_EQ(listLength(b.emit()), 199);
+    EXPECT_EQ(b.size(), 199u);
+}
+
+TEST(CodeBuilder, DeeplyNestedAppendsEmitInOrder)
+{
+    // Each builder appends the previous one between two words of its own,
+    // as pass 3 nests scopes; the chain is far deeper than a native stack
+    // could recurse.
+    constexpr int Depth = 200000;
+    auto* prev = gcNew<CodeBuilder>();
+    prev->putExtra(fx(0));
+    for (int i = 1; i < Depth; i++) {
+        auto* cb = gcNew<CodeBuilder>();
+        cb->putExtra(fx(-i));
+        cb->append(prev);
+        cb->putExtra(fx(i));
+        prev = cb;
+    }
+    Object code = prev->emit();
+    ASSERT_EQ(prev->size(), static_cast<size_t>(2 * Depth - 1));
+    int n = 0;
+    for (int i = Depth - 1; i > 0; i--, code = code.cdr(), ++n) ASSERT_EQ(code.car(), fx(-i));
+    for (int i = 0; i < Depth; i++, code = code.cdr(), ++n) ASSERT_EQ(code.car(), fx(i));
+    EXPECT_TRUE(code.isNil());
+    EXPECT_EQ(n, 2 * Depth - 1);
+}
+
 TEST(CodeBuilder, GrowsPastInitialCapacity)
 {
     CodeBuilder cb;

@@ -93,8 +93,8 @@ const ProgramCase programCases[] = {
     {"comparisons",
      "CONSTANT_PUSH 1\nCONSTANT 2\nNUMBER_LT\nPUSH\nCONSTANT_PUSH 2\nCONSTANT 2\nNUMBER_LE\nPUSH\n"
      "CONSTANT_PUSH 1\nCONSTANT 2\nNUMBER_GT\nPUSH\nCONSTANT_PUSH 2\nCONSTANT 3\nNUMBER_GE\nPUSH\n"
-     "CONSTANT_PUSH 4\nCONSTANT 4\nNUMBER_EQUAL\nPUSH\nCONSTANT_PUSH 4\nCONSTANT 'a\nNUMBER_EQUAL\nPUSH\nLIST 6\nHALT",
-     "(#t #t #f #f #t #f)"},
+     "CONSTANT_PUSH 4\nCONSTANT 4\nNUMBER_EQUAL\nPUSH\nLIST 5\nHALT",
+     "(#t #t #f #f #t)"},
     {"test-branch", "CONSTANT #f\nTEST @no\nCONSTANT 'yes\nHALT\nno:\nCONSTANT 'no\nHALT", "no"},
     {"not-test", "CONSTANT #f\nNOT_TEST @jumped\nCONSTANT 'fell\nHALT\njumped:\nHALT", "fell"},
     {"branch-not-null", "CONSTANT 1\nBRANCH_NOT_NULL @other\nCONSTANT 'null\nHALT\nother:\nHALT", "#f"},
@@ -233,7 +233,6 @@ TEST(RunLoop, NumericInstructionsUseTheGenericArithmetic)
          "CONSTANT_PUSH $nan\nCONSTANT $nan\nBRANCH_NOT_NUMBER_EQUAL @no\nCONSTANT 'equal\nHALT\nno:\nPUSH\nLIST 3\nHALT",
          "(#f #f #f)"},
         {"mixed comparison", "CONSTANT_PUSH 1\nCONSTANT $x\nNUMBER_LT\nHALT", "#t"},
-        {"value = of a non-number", "CONSTANT_PUSH 1\nCONSTANT 'a\nNUMBER_EQUAL\nHALT", "#f"},
     };
     for (const ProgramCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,6 +449,8 @@ TEST(RunLoop, InstructionErrors)
         {"CONSTANT_PUSH 1\nCONSTANT 0\nNUMBER_DIV\nHALT", "&assertion", "/", "division by zero", "(1 0)"},
         {"CONSTANT_PUSH 1\nCONSTANT 'a\nNUMBER_LT\nHALT", "&assertion", "<", "number required, but got (1 a)",
          "()"},
+        {"CONSTANT_PUSH 4\nCONSTANT 'a\nNUMBER_EQUAL\nHALT", "&assertion", "=", "number required, but got (4 a)",
+         "()"},
         {"CONSTANT_PUSH 1\nCONSTANT 'a\nBRANCH_NOT_NUMBER_EQUAL @x\nx:\nHALT", "&assertion", "==",
          "number required, but got (1 a)", "()"},
         {"CONSTANT_PUSH 1\nCONSTANT 'a\nBRANCH_NOT_GE @x\nx:\nHALT", "&assertion", ">=",
@@ -475,6 +476,38 @@ TEST(RunLoop, InstructionErrors)
         EXPECT_EQ(recording.conditions[0].who, c.who);
         EXPECT_EQ(recording.conditions[0].message, c.message);
         EXPECT_EQ(recording.conditions[0].irritants, c.irritants);
+    }
+}
+
+// A raise that returns (a program's own raise, or a handler of
+// raise-continuable) gives its value to the failed instruction, which then
+// leaves the stack as it would have: the fused _PUSH forms have pushed, a
+// failed call has popped its arguments and its frame.
+TEST(RunLoop, ErrorPathsKeepTheStackWhenRaiseReturns)
+{
+    const ProgramCase cases[] = {
+        {"CAR_PUSH", "CONSTANT 5\nCAR_PUSH\nCONSTANT 'x\nCONS\nHALT", "(#<unspecified> . x)"},
+        {"CDR_PUSH", "CONSTANT 5\nCDR_PUSH\nCONSTANT 'x\nCONS\nHALT", "(#<unspecified> . x)"},
+        {"NUMBER_ADD_PUSH", "CONSTANT_PUSH 1\nCONSTANT 'a\nNUMBER_ADD_PUSH\nCONSTANT 'x\nCONS\nHALT",
+         "(#<unspecified> . x)"},
+        {"NUMBER_SUB_PUSH", "CONSTANT_PUSH 1\nCONSTANT 'a\nNUMBER_SUB_PUSH\nCONSTANT 'x\nCONS\nHALT",
+         "(#<unspecified> . x)"},
+        {"REFER_GLOBAL_PUSH", "REFER_GLOBAL_PUSH 'unbound-here\nCONSTANT 'x\nCONS\nHALT", "(#<unspecified> . x)"},
+        {"CALL of a non-procedure", "FRAME @d\nCONSTANT_PUSH 1\nCONSTANT 5\nCALL 1\nd:\nPUSH\nCONSTANT 'x\nCONS\nHALT",
+         "(returned . x)"},
+        {"unbound REFER_GLOBAL_CALL", "FRAME @d\nCONSTANT_PUSH 1\nREFER_GLOBAL_CALL 'unbound-here 1\nd:\nHALT",
+         "returned"},
+        {"wrong argument count",
+         "FRAME @d\nCONSTANT_PUSH 1\nCONSTANT_PUSH 2\nCLOSURE @e 1 #f 0 4 #f\nREFER_LOCAL 0\nRETURN 1\ne:\nCALL 2\n"
+         "d:\nHALT",
+         "returned"},
+    };
+    for (const ProgramCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        VM* vm = newVM();
+        run(vm, "CLOSURE @end 1 #f 0 4 #f\nCONSTANT 'returned\nRETURN 1\nend:\nDEFINE_GLOBAL 'raise\nHALT");
+        EXPECT_EQ(written(run(vm, c.program)), c.expected);
+        EXPECT_EQ(vm->sp, vm->stackBase);
     }
 }
 
@@ -776,15 +809,23 @@ TEST(RunLoop, VmApplyAndEvalCompiled)
     EXPECT_EQ(vm->sp, vm->stackBase);
 
     // Code that would not run is refused: a data word in instruction
-    // position, a missing operand.
-    for (Object bad : {makeList2(Object::makeCompilerInstruction(static_cast<word>(Op::CONSTANT)), plus),
-                       makeList1(Object::makeInstruction(static_cast<word>(Op::CONSTANT)))}) {
+    // position, a missing operand (the code validator's table has the rest).
+    struct Bad {
+        Object code;
+        const char* message;
+    } bad[] = {
+        {makeList2(Object::makeCompilerInstruction(static_cast<word>(Op::CONSTANT)), plus),
+         "invalid code: instruction expected"},
+        {makeList1(Object::makeInstruction(static_cast<word>(Op::CONSTANT))), "invalid code: truncated instruction"},
+        {Object::makeFixnum(5), "list required, but got 5"},
+    };
+    for (const Bad& b : bad) {
         ConditionRecording recording;
-        Object badArgs[2] = {bad, EmptyList};
+        Object badArgs[2] = {b.code, EmptyList};
         vmSlashApplyEx(vm, 2, badArgs);
         ASSERT_EQ(recording.conditions.size(), 1u);
         EXPECT_EQ(recording.conditions[0].who, "vm-apply");
-        EXPECT_EQ(recording.conditions[0].message.substr(0, 34), "instruction list required, but got");
+        EXPECT_EQ(recording.conditions[0].message, b.message);
     }
 
     Object compiled = test::assembleVector("CONSTANT_PUSH 20\nCONSTANT 22\nNUMBER_ADD");
@@ -798,6 +839,14 @@ TEST(RunLoop, VmApplyAndEvalCompiled)
     evalCompiledEx(vm, 1, &notVector);
     ASSERT_EQ(recording.conditions.size(), 1u);
     EXPECT_EQ(recording.conditions[0].message, "vector required, but got 1");
+    Object malformed = test::assembleVector("CONSTANT_PUSH 20\nCONSTANT 22\nNUMBER_ADD");
+    malformed.toVector()->set(1, makeList1(Object::makeFixnum(3)));  // data where PUSH's successor should be
+    malformed.toVector()->set(0, Object::makeFixnum(7));
+    evalCompiledEx(vm, 1, &malformed);
+    ASSERT_EQ(recording.conditions.size(), 2u);
+    EXPECT_EQ(recording.conditions[1].who, "eval-compiled");
+    EXPECT_EQ(recording.conditions[1].message, "invalid code: instruction expected");
+    EXPECT_EQ(recording.conditions[1].irritants, "(0 7)");
 }
 
 TEST(RunLoop, EvalCompilesThroughTheImageEntry)
