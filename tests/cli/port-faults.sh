@@ -5,6 +5,7 @@
 # `kelp -5` and checks its status, output and error text.
 set -u
 kelp=${1:?usage: port-faults.sh path-to-kelp}
+kelp=$(cd "$(dirname "$kelp")" && pwd)/$(basename "$kelp")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 2
@@ -106,14 +107,18 @@ check "readdir name opens" 0 '^opened$'
 [ "$(cat name.txt)" = "$name" ] || { echo "FAIL: name written as $(od -c name.txt | head -1)"; failures=$((failures + 1)); }
 
 # Dropped output ports are reclaimed: 3,000 opens without a close fit under
-# a limit of 256 descriptors.
+# a limit of 256 descriptors. Not under the sanitizers: their runtime needs
+# descriptors of its own when the process has run out of them, and without
+# one it takes valid objects for invalid ones.
 program opens '(define (opens n open) (let loop ((i 0)) (when (< i n) (open (string-append "opened/f" (number->string (mod i 100)))) (loop (+ i 1)))))
 (opens 3000 open-output-file)
 (opens 3000 (lambda (name) (open-file-output-port name (make-file-options (quote (no-fail))))))
 (display "opened\n")'
 mkdir opened
-(ulimit -n 256; "$kelp" -5 opens.scm >out 2>err); rc=$?
-check "3000 dropped output ports" 0 '^opened$'
+if ! ldd "$kelp" 2>/dev/null | grep -q 'libasan\|libubsan'; then
+  (ulimit -n 256; "$kelp" -5 opens.scm >out 2>err); rc=$?
+  check "3000 dropped output ports" 0 '^opened$'
+fi
 
 [ $failures -eq 0 ] && echo "port faults: ok"
 exit $((failures > 0))
