@@ -64,6 +64,7 @@ public:
     bool isClosed() override { return closed_ || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override;
+    CodePointString sourceName() override { return name_; }
 
     bool hasInvalidHandle() override;
     int pseudoClose() override;
@@ -99,6 +100,7 @@ public:
     bool isClosed() override { return closed_ || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override;
+    CodePointString sourceName() override { return name_; }
 
     bool hasInvalidHandle() override;
     int pseudoClose() override;
@@ -138,6 +140,7 @@ public:
     bool setPosition(int64_t) override { return false; }
     int close() override;  // marks the port closed only
     CodePointString toString() override;
+    CodePointString sourceName() override { return toString(); }
 };
 
 class FileBinaryOutputPort : public BinaryOutputPort {
@@ -300,6 +303,7 @@ public:
     bool isClosed() override { return closed_ || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override;
+    CodePointString sourceName() override { return name_; }
 
     bool hasInvalidHandle() override;
     int pseudoClose() override;
@@ -344,6 +348,7 @@ public:
     bool isClosed() override { return closed_ || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override;
+    CodePointString sourceName() override { return name_; }
 
     bool hasInvalidHandle() override;
     int pseudoClose() override;
