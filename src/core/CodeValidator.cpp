@@ -15,7 +15,8 @@ namespace {
 
 // Operand kinds, one letter per operand:
 //   n  a non-negative fixnum (count, index, depth)
-//   f  any fixnum (SHIFTJ's display count, -1 for none; RECEIVE's flag)
+//   f  any fixnum (SHIFTJ's display count, -1 for none; RECEIVE's flag;
+//      MAKE_CONTINUATION's count n, -1 - n for an escape-only continuation)
 //   o  a fixnum offset from the operand's own position to an instruction
 //   g  a global: Symbol or GlobalCell
 //   s  a SavedStack (only the code MAKE_CONTINUATION builds has one)
@@ -48,7 +49,6 @@ constexpr const char* operandKinds(Op op)
     case Op::LEAVE:
     case Op::LET_FRAME:
     case Op::LIST:
-    case Op::MAKE_CONTINUATION:
     case Op::REDUCE:
     case Op::REFER_FREE:
     case Op::REFER_LOCAL:
@@ -70,6 +70,7 @@ constexpr const char* operandKinds(Op op)
     case Op::UNFIXED_JUMP: return "c";
     case Op::RESTORE_CONTINUATION: return "s";
     case Op::RECEIVE: return "nf";
+    case Op::MAKE_CONTINUATION: return "f";
     case Op::SHIFT:
     case Op::REFER_FREE_CALL:
     case Op::REFER_LOCAL_CALL: return "nn";

@@ -632,8 +632,15 @@ L_APPLY: {
     // --- Continuations and multiple values ---------------------------------------------
 L_MAKE_CONTINUATION: {
     KEEP_SP();
-    const Object n = OPERAND;
-    Object saved = makeSavedStack(base, static_cast<int>(sp - base));
+    // n words to drop on return; -1 - n for an escape-only continuation.
+    Object n = OPERAND;
+    Object saved;
+    if (n.toFixnum() < 0) {
+        n = Object::makeFixnum(-1 - n.toFixnum());
+        saved = makeEscapeStack(base, static_cast<int>(sp - base), static_cast<int>(n.toFixnum()));
+    } else {
+        saved = makeSavedStack(base, static_cast<int>(sp - base));
+    }
     saved.toSavedStack()->runDepth = level->depth;
     saved.toSavedStack()->runSerial = level->serial;
     auto* body = static_cast<Object*>(GC_malloc(sizeof(Object) * 7));
@@ -682,6 +689,11 @@ L_CONTINUATION_VALUES: {
 L_RESTORE_CONTINUATION: {
     x = OPERAND;
     SavedStack* s = x.toSavedStack();
+    if (s->frameAt >= 0 && !isEscapeLive(s, base, sp)) {
+        RAISE(raiseAssertionViolation(vm, "call/cc", "escape continuation invoked after its extent ended",
+                                      EmptyList));
+        NEXT;
+    }
     const bool sameRun = s->runDepth == level->depth && (s->runSerial == level->serial || level->depth == 0);
     if (!sameRun) {
         RunLevel* target = level->previous;
@@ -701,6 +713,11 @@ L_RESTORE_CONTINUATION: {
 }
 restore_stack: {
     SavedStack* s = x.toSavedStack();
+    if (s->frameAt >= 0) {
+        // The frames up to the escape's are the live ones: nothing to copy.
+        sp = base + s->count;
+        NEXT;
+    }
     if (base + s->count + CallSlack >= stackEnd) GROW(s->count + CallSlack);
     std::memcpy(base, s->words, sizeof(Object) * s->count);
     sp = base + s->count;

@@ -200,7 +200,7 @@ void VM::flushActivePorts()
 void VM::exitWithStatus(int status)
 {
     flushActivePorts();
-    std::exit(status);
+    std::exit(exitStatusAfterFlushing(status));  // output lost at exit is a failure
 }
 
 // --- Stack growth ---------------------------------------------------------------
@@ -276,7 +276,29 @@ Object makeSavedStack(const Object* from, int count)
     s->count = count;
     s->runDepth = 0;
     s->runSerial = 0;
+    s->frameAt = -1;
+    s->frameWords = 0;
     return makeHeapCell(HeapKind::SavedStack, s);
+}
+
+// A call frame is four words (return address, dc, cl, fp); at the bottom
+// of the stack fewer may stand below the dropped words.
+Object makeEscapeStack(const Object* base, int height, int dropped)
+{
+    const int frameEnd = height - dropped > 0 ? height - dropped : 0;
+    const int frameAt = frameEnd >= 4 ? frameEnd - 4 : 0;
+    Object cell = makeSavedStack(base + frameAt, frameEnd - frameAt);
+    SavedStack* s = cell.toSavedStack();
+    s->frameWords = s->count;
+    s->count = height;
+    s->frameAt = frameAt;
+    return cell;
+}
+
+bool isEscapeLive(const SavedStack* s, const Object* base, const Object* sp)
+{
+    return sp - base >= s->frameAt + s->frameWords &&
+           std::memcmp(base + s->frameAt, s->words, sizeof(Object) * s->frameWords) == 0;
 }
 
 // --- Escape sites -------------------------------------------------------------------

@@ -76,6 +76,7 @@ public:
     bool isClosed() override { return isClosed_; }
     CodePointString toString() override;
     CodePointString sourceName() override { return static_cast<BinaryInputPort*>(port_)->sourceName(); }
+    int bufferMode() override;
 
     // Output side; a write drops the oldest character pushed back on this port.
     void putChar(CodePoint c) override;

@@ -40,6 +40,7 @@ const ValidatorCase validatorCases[] = {
      "RETURN 1\nend:\nDEFINE_GLOBAL 'f",
      nullptr, nullptr, 0},
     {"jump to the end", "CONSTANT #f\nTEST @end\nCONSTANT 1\nend:", nullptr, nullptr, 0},
+    {"escape-only continuation", "MAKE_CONTINUATION -2\nPUSH", nullptr, nullptr, 0},
     {"empty", "", nullptr, nullptr, 0},
     {"data word in instruction position", "CONSTANT 1\nNOP", [](Code& c) { c[2] = Object::makeFixnum(4); },
      "instruction expected", 2},

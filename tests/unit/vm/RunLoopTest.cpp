@@ -645,6 +645,18 @@ const char* callccDefinition = R"(
     DEFINE_GLOBAL 'call/cc
     HALT)";
 
+// (define (call/ec proc) (proc <escape>)): MAKE_CONTINUATION -2 makes an
+// escape-only continuation that drops call/ec's argument when it returns.
+const char* callecDefinition = R"(
+    CLOSURE @end 1 #f 0 6 #f
+      MAKE_CONTINUATION -2
+      PUSH
+      REFER_LOCAL 0
+      SHIFT_CALL 1 1 1
+    end:
+    DEFINE_GLOBAL 'call/ec
+    HALT)";
+
 TEST(RunLoop, ContinuationReenteredFromLaterRuns)
 {
     VM* vm = newVM();
@@ -1045,34 +1057,38 @@ TEST(RunLoopDeathTest, RaiseBeforeRaiseIsDefinedEscapes)
 
 TEST(RunLoop, ContinuationEscapesOutOfANestedRun)
 {
-    VM* vm = newVM();
-    run(vm, callccDefinition);
     // (+ 1000 (call/cc (lambda (k) (callback (lambda (x) (k x)))))): the
-    // callback calls back into Scheme in a nested run, which invokes k.
-    const char* program = R"(
-        CONSTANT_PUSH 1000
-        FRAME @back
-        CLOSURE @lend 1 #f 0 8 #f
-          REFER_LOCAL 0
-          PUSH
-          CLOSURE @inner 1 #f 1 6 #f
-            REFER_LOCAL_PUSH 0
-            REFER_FREE 0
-            SHIFT_CALL 1 1 1
-          inner:
-          PUSH
-          CONSTANT $callback
-          SHIFT_CALL 1 1 1
-        lend:
-        PUSH
-        REFER_GLOBAL_CALL 'call/cc 1
-        back:
-        NUMBER_ADD
-        HALT)";
-    EscapeSite* sitesBefore = vm->escapeTop;
-    EXPECT_EQ(run(vm, program, {{"callback", makeSubr(callBackWithFive)}}), Object::makeFixnum(1005));
-    EXPECT_EQ(vm->runTop, nullptr);
-    EXPECT_EQ(vm->escapeTop, sitesBefore);
+    // callback calls back into Scheme in a nested run, which invokes k;
+    // the same with an escape-only continuation.
+    for (const char* name : {"call/cc", "call/ec"}) {
+        VM* vm = newVM();
+        run(vm, callccDefinition);
+        run(vm, callecDefinition);
+        const std::string program = std::string(R"(
+            CONSTANT_PUSH 1000
+            FRAME @back
+            CLOSURE @lend 1 #f 0 8 #f
+              REFER_LOCAL 0
+              PUSH
+              CLOSURE @inner 1 #f 1 6 #f
+                REFER_LOCAL_PUSH 0
+                REFER_FREE 0
+                SHIFT_CALL 1 1 1
+              inner:
+              PUSH
+              CONSTANT $callback
+              SHIFT_CALL 1 1 1
+            lend:
+            PUSH
+            REFER_GLOBAL_CALL ')") + name + R"( 1
+            back:
+            NUMBER_ADD
+            HALT)";
+        EscapeSite* sitesBefore = vm->escapeTop;
+        EXPECT_EQ(run(vm, program, {{"callback", makeSubr(callBackWithFive)}}), Object::makeFixnum(1005)) << name;
+        EXPECT_EQ(vm->runTop, nullptr);
+        EXPECT_EQ(vm->escapeTop, sitesBefore);
+    }
 }
 
 TEST(RunLoop, ContinuationOfAFinishedNestedRunRaises)
@@ -1105,6 +1121,87 @@ TEST(RunLoop, ContinuationOfAFinishedNestedRunRaises)
     EXPECT_EQ(recording.conditions[0].who, "call/cc");
     EXPECT_EQ(recording.conditions[0].message,
               "continuation invoked after the native call that captured it returned");
+}
+
+// --- Escape-only continuations ------------------------------------------------------------------
+
+// (define (dive k n) (if (= n 0) (k 42) (+ 1 (dive k (- n 1))))): escapes
+// from n frames above the capture.
+const char* diveDefinition = R"(
+    CLOSURE @diveEnd 2 #f 0 10 #f
+      REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_NUMBER_EQUAL 1 0 @recurse
+      CONSTANT_PUSH 42
+      REFER_LOCAL 0
+      SHIFT_CALL 1 2 1
+    recurse:
+      FRAME @z
+      REFER_LOCAL_PUSH 0
+      REFER_LOCAL_PUSH_CONSTANT 1 1
+      NUMBER_SUB_PUSH
+      REFER_GLOBAL_CALL 'dive 2
+    z:
+      PUSH_CONSTANT 1
+      NUMBER_ADD
+      RETURN 2
+    diveEnd:
+    DEFINE_GLOBAL 'dive
+    HALT)";
+
+TEST(RunLoop, EscapeContinuationReturnsFromItsCapture)
+{
+    VM* vm = newVM();
+    run(vm, callecDefinition);
+    run(vm, diveDefinition);
+    struct {
+        const char* name;
+        const char* body;  // (lambda (k) body), the argument of call/ec
+        int expected;      // (+ 100 (call/ec ...))
+    } cases[] = {
+        {"normal return", "CONSTANT 3\nRETURN 1", 103},
+        {"escape", "CONSTANT_PUSH 5\nREFER_LOCAL 0\nSHIFT_CALL 1 1 1", 105},
+        {"escape from a non-tail call", "FRAME @r\nCONSTANT_PUSH 7\nREFER_LOCAL 0\nCALL 1\nr:\nPUSH_CONSTANT 1\n"
+                                        "NUMBER_ADD\nRETURN 1", 107},
+        {"escape from deep frames", "REFER_LOCAL_PUSH 0\nCONSTANT_PUSH 200000\nREFER_GLOBAL 'dive\nSHIFT_CALL 2 1 2", 142},
+    };
+    for (auto& c : cases) {
+        std::string program = std::string(R"(
+            CONSTANT_PUSH 100
+            FRAME @back
+            CLOSURE @lend 1 #f 0 8 #f
+            )") + c.body + R"(
+            lend:
+            PUSH
+            REFER_GLOBAL_CALL 'call/ec 1
+            back:
+            NUMBER_ADD
+            HALT)";
+        EXPECT_EQ(run(vm, program), Object::makeFixnum(c.expected)) << c.name;
+    }
+}
+
+TEST(RunLoop, EscapeContinuationAfterItsExtentRaises)
+{
+    VM* vm = newVM();
+    run(vm, callecDefinition);
+    // (call/ec (lambda (k) (set! stale-k k) 1)) returns; a later call of
+    // stale-k from another frame finds its frame gone.
+    run(vm, R"(
+        FRAME @d
+        CLOSURE @lend 1 #f 0 4 #f
+          REFER_LOCAL 0
+          ASSIGN_GLOBAL 'stale-k
+          CONSTANT 1
+          RETURN 1
+        lend:
+        PUSH
+        REFER_GLOBAL_CALL 'call/ec 1
+        d:
+        HALT)");
+    ConditionRecording recording;
+    run(vm, "CONSTANT_PUSH 'x\nCONSTANT_PUSH 'y\nFRAME @d\nCONSTANT_PUSH 1\nREFER_GLOBAL_CALL 'stale-k 1\nd:\nHALT");
+    ASSERT_EQ(recording.conditions.size(), 1u);
+    EXPECT_EQ(recording.conditions[0].who, "call/cc");
+    EXPECT_EQ(recording.conditions[0].message, "escape continuation invoked after its extent ended");
 }
 
 TEST(RunLoopDeathTest, FailedStackGrowthEscapes)
