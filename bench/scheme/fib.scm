@@ -3,5 +3,5 @@
   (if (< n 2)
       n
       (+ (fib (- n 1)) (fib (- n 2)))))
-(display (fib 30))
+(display (fib 34))
 (newline)

@@ -1,4 +1,10 @@
 ;; What the benchmark programs use that Guile's default environment lacks.
 (use-modules ((rnrs sorting) #:select (list-sort vector-sort))
-             ((rnrs io ports) #:select (get-line)))
+             ((rnrs io ports) #:select (get-line))
+             ((rnrs base) #:select (vector-map vector-for-each))
+             ((rnrs hashtables)
+              #:select (make-eqv-hashtable make-eq-hashtable make-hashtable hashtable-set! hashtable-ref
+                        hashtable-update! hashtable-delete! hashtable-size equal-hash string-hash))
+             ((rnrs exceptions) #:select (guard raise)))
 (define (exact x) (inexact->exact x))
+(define (inexact x) (exact->inexact x))

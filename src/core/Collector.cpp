@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <gmp.h>
 
@@ -9,9 +10,11 @@ namespace scheme {
 
 static void* gmpAllocateHook(size_t bytes)
 {
-    // GMP stores no pointers in its limbs, but a GMP integer may be embedded
-    // in scanned payloads; limbs themselves can be atomic.
-    return allocateAtomic(bytes);
+    // Scanned, although limbs hold no pointers: GMP takes its large
+    // temporary blocks from this hook too, and those chain to each other and
+    // hold arrays of pointers into one another (the FFT multiplication), so
+    // in atomic memory the collector would free them while GMP works.
+    return allocateScanned(bytes);
 }
 
 void* gmpReallocHook(void* block, size_t oldSize, size_t newSize)
@@ -26,12 +29,22 @@ void gmpFreeHook(void* block, size_t size)
     // Left to the collector: a limb array may still be shared by a copy.
 }
 
+// The collector's warnings about large blocks (big numbers, long vectors)
+// are advice for its own tuning, not something a program's user can act on:
+// a program's standard error is its own. Other warnings still show.
+static void GC_CALLBACK quietWarning(char* message, GC_word argument)
+{
+    if (std::strstr(message, "very large block") || std::strstr(message, "large block")) return;
+    std::fprintf(stderr, message, static_cast<unsigned long>(argument));
+}
+
 void initCollector()
 {
     static bool done = false;
     if (done) return;
     done = true;
     GC_INIT();
+    GC_set_warn_proc(quietWarning);
     mp_set_memory_functions(gmpAllocateHook, gmpReallocHook, gmpFreeHook);
 }
 

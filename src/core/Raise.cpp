@@ -197,7 +197,9 @@ Object deliver(VM* vm, const Parts& c)
     }
     Object condition = vm->isR6rsMode() ? recordCondition(vm, c) : FalseValue;
     if (condition == FalseValue) condition = textCondition(c);
-    Object raise = vm->globalValueOrFalse(RaiseSymbol);
+    // The system's raise once the boot images have defined it; during the
+    // boot (and in tests that make their own) whatever the global holds.
+    Object raise = vm->systemRaise != FalseValue ? vm->systemRaise : vm->globalValueOrFalse(RaiseSymbol);
     if (raise == FalseValue) {
         warnRaiseUnbound(vm);
         vm->throwWithStackTrace(condition);

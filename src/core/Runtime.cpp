@@ -46,6 +46,7 @@ void runStartup(const StartupOptions& options)
                      argumentList(options.argc, options.firstArgument, options.arguments));
 
     bool haveFile = options.firstArgument < options.argc;
+    vm->reservesBuiltinNames = !options.r6rsMode || options.testMode;
     if (options.testMode) {
         vm->loadWithLoadPath(makeStringFromCString("all-tests.scm"));
     } else if (options.r6rsMode) {

@@ -39,7 +39,7 @@
 
 ;; A name exported by several libraries has one label, bound once.
 (show "one label for car: "
-      (eq? (label-of 'car (library '(rnrs base))) (label-of 'car (library '(kelp system-bindings)))) " "
+      (eq? (label-of 'car (library '(rnrs base))) (label-of 'car (library '(kelp system)))) " "
       ((lm 'imported-label->binding) (label-of 'car (library '(rnrs))))
       " " ((lm 'imported-label->binding) (label-of '&message (library '(rnrs conditions)))))
 (show "regexp? in (rnrs), (kelp interaction): "

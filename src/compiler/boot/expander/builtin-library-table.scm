@@ -225,7 +225,7 @@
  (library (rnrs records syntactic) (6) visible
    (names define-record-type fields immutable mutable nongenerative opaque parent parent-rtd protocol
           record-constructor-descriptor record-type-descriptor sealed))
- (library (kelp system-bindings) () hidden
+ (library (kelp system) () hidden
    (exports-of-all)
    (names &assertion-rcd &assertion-rtd &condition-rcd &condition-rtd &error-rcd &error-rtd &i/o-decoding-rcd
           &i/o-decoding-rtd &i/o-encoding-rcd &i/o-encoding-rtd &i/o-file-already-exists-rcd

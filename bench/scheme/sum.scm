@@ -1,0 +1,16 @@
+;; A fixnum loop in a named let, and the same sum through a do loop over a
+;; vector.
+(define (sum-to n)
+  (let loop ((i 0) (acc 0))
+    (if (> i n) acc (loop (+ i 1) (+ acc i)))))
+(define (repeat-sum k acc)
+  (if (= k 0) acc (repeat-sum (- k 1) (+ acc (sum-to 10000)))))
+(define (vector-sum v)
+  (do ((i 0 (+ i 1)) (acc 0 (+ acc (vector-ref v i)))) ((= i (vector-length v)) acc)))
+(define v (make-vector 10000 3))
+(define (repeat-vsum k acc)
+  (if (= k 0) acc (repeat-vsum (- k 1) (+ acc (vector-sum v)))))
+(display (repeat-sum 3000 0))
+(newline)
+(display (repeat-vsum 2000 0))
+(newline)

@@ -1,0 +1,20 @@
+;; Takeuchi's function on list lengths: list traversal instead of
+;; arithmetic.
+(define (listn n)
+  (if (= n 0) '() (cons n (listn (- n 1)))))
+(define l18 (listn 18))
+(define l12 (listn 12))
+(define l6 (listn 6))
+(define (shorter? x y)
+  (and (not (null? y))
+       (or (null? x) (shorter? (cdr x) (cdr y)))))
+(define (mas x y z)
+  (if (not (shorter? y x))
+      z
+      (mas (mas (cdr x) y z)
+           (mas (cdr y) z x)
+           (mas (cdr z) x y))))
+(define (repeat-takl k acc)
+  (if (= k 0) acc (repeat-takl (- k 1) (+ acc (length (mas l18 l12 l6))))))
+(display (repeat-takl 80 0))
+(newline)

@@ -1,0 +1,18 @@
+;; Higher-order vector and string procedures: vector-map, vector-for-each,
+;; string-for-each, vector->list, list->vector and vector-fill!.
+(define (run k)
+  (let ((v (make-vector 10000 0))
+        (s (make-string 10000 #\a))
+        (total 0))
+    (do ((i 0 (+ i 1))) ((= i (vector-length v)))
+      (vector-set! v i i))
+    (do ((r 0 (+ r 1))) ((= r k) total)
+      (let ((w (vector-map (lambda (x) (+ x r)) v)))
+        (vector-for-each (lambda (x) (set! total (+ total (modulo x 7)))) w)
+        (string-for-each (lambda (c) (set! total (+ total (char->integer c)))) s)
+        (set! total (+ total (length (vector->list w))))
+        (set! total (+ total (vector-length (list->vector (vector->list v)))))
+        (vector-fill! w r)
+        (set! total (modulo (+ total (vector-ref w 0)) 1000000007))))))
+(display (run 200))
+(newline)

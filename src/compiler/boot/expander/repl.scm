@@ -1,0 +1,63 @@
+;; The read-eval-print loop, which the driver runs when no program file is
+;; given. Each cycle prints the prompt "kelp>", reads lines until the
+;; parentheses and the brackets balance, evaluates the first datum of the
+;; text in the interaction environment and writes its value. What is raised
+;; while a cycle reads or evaluates is printed on the error port, and the
+;; loop goes on; at the end of the input the text read so far is evaluated
+;; and the process exits with status 0.
+;;
+;; Offers: repl, and repl/balanced? for the tests.
+
+;; Whether "(" against ")" and "[" against "]" balance over every character
+;; of the text, those in strings and comments too; a count may go below zero
+;; on the way.
+(define (repl/balanced? text)
+  (let ((n (string-length text)))
+    (let loop ((i 0) (parens 0) (brackets 0))
+      (if (= i n)
+          (and (= parens 0) (= brackets 0))
+          (case (string-ref text i)
+            ((#\() (loop (+ i 1) (+ parens 1) brackets))
+            ((#\)) (loop (+ i 1) (- parens 1) brackets))
+            ((#\[) (loop (+ i 1) parens (+ brackets 1)))
+            ((#\]) (loop (+ i 1) parens (- brackets 1)))
+            (else (loop (+ i 1) parens brackets)))))))
+
+;; Evaluates the first datum of the text and writes its value; text with no
+;; datum (empty, blank or only a comment) does nothing.
+(define (repl/evaluate-and-print text)
+  (let ((datum (read (open-string-input-port text))))
+    (unless (eof-object? datum)
+      (write (eval-top-level datum)))))
+
+;; One cycle: lines are joined with a line break between them, so that a
+;; line ending in a comment does not swallow the next one.
+(define (repl/cycle)
+  (let read-more ((text #f))
+    (let ((line (get-line (current-input-port))))
+      (if (eof-object? line)
+          (begin
+            (when text (repl/evaluate-and-print text))
+            (exit))
+          (let ((text (if text (string-append text "\n" line) line)))
+            (if (repl/balanced? text)
+                (repl/evaluate-and-print text)
+                (read-more text)))))))
+
+(define (repl/report c)
+  (display "\nUnhandled exception:\n\n" (current-error-port))
+  (if (condition? c)
+      (driver/condition-printer c (current-error-port))
+      (format (current-error-port) "  Non-condition object:\n     ~a\n" c)))
+
+(define (repl . ignored)
+  (let loop ()
+    (display "kelp>")
+    (let ((raised (call/cc
+                   (lambda (escape)
+                     (with-exception-handler
+                      (lambda (c) (escape (list c)))
+                      (lambda () (repl/cycle) #f))))))
+      (when raised (repl/report (car raised))))
+    (newline)
+    (loop)))

@@ -1,0 +1,2 @@
+(import (rnrs))
+(car 5)

@@ -1,0 +1,4 @@
+(import (rnrs))
+(raise-continuable (make-warning))
+(display "went on")
+(newline)

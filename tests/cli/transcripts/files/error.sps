@@ -1,0 +1,5 @@
+(import (rnrs))
+(display "before")
+(newline)
+(error 'frobnicate "cannot frobnicate" 42 "x")
+(display "not reached")

@@ -1,0 +1,5 @@
+(import (rnrs))
+(display "leaving")
+(newline)
+(exit 7)
+(display "not reached")

@@ -1,0 +1,3 @@
+(import (rnrs))
+(display "Hello, world")
+(newline)

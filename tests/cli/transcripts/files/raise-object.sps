@@ -1,0 +1,2 @@
+(import (rnrs))
+(raise 'oops)

@@ -1,0 +1,58 @@
+# The read-eval-print loop: with no program file, each input is evaluated
+# after the prompt "kelp>" and its value written; an empty line does
+# nothing; only the first datum of a line counts; a "(" inside a string
+# still counts, so the loop reads on until the parentheses balance; the
+# lines of one input are joined with a line break, so a comment ends at the
+# end of its line; an error is reported on the error port and the loop goes
+# on; at the end of the input, what was read is evaluated (here its error
+# is reported) and the status is 0.
+$ kelp
+< (+ 1 2)
+< 1 2
+<
+< (string-length "(")
+< )
+< (+ 1 ; one
+< 2)
+< (car 1)
+< (* 6 7)
+< (raise (quote oops))
+< (list 1
+1> kelp>3
+1> kelp>1
+1> kelp>
+1> kelp>1
+1> kelp>3
+1> kelp>
+1> kelp>42
+1> kelp>
+1> kelp>
+1> kelp>
+2> 
+2> Unhandled exception:
+2> 
+2>  Condition components:
+2>  1. &assertion
+2>  2. &who             who: "car"
+2>  3. &message         message: "pair required"
+2>  4. &irritants       irritants: (1)
+2> 
+2> Unhandled exception:
+2> 
+2>   Non-condition object:
+2>      oops
+2> 
+2> Unhandled exception:
+2> 
+2>  Condition components:
+2>  1. &i/o-read 
+2>  2. &lexical  
+2>  3. &who             who: "read"
+2>  4. &message         message: "syntax error near [] at <string-input-port>:1. "
+2>  5. &irritants       irritants: ()
+= 0
+
+# End of input with nothing pending ends the loop at once.
+$ kelp
+1> kelp>
+= 0
