@@ -146,7 +146,8 @@
                     (or (and (symbol? (car args)) (null? (cddr args)))
                         (and (pair? (car args)) (symbol? (caar args))))))
           (pass1/malformed head sexp)))
-     ((and (memq head '(%call/cc %call-with-current-continuation quasiquote))
+     ((and (memq head '(%call/cc %call-with-current-continuation
+                        %call-with-escape-continuation quasiquote))
            (not (pass1/length-between? args 1 1)))
       (pass1/malformed head sexp))
      ((and (eq? head 'aif) (not (pass1/length-between? args 2 3)))
