@@ -199,7 +199,7 @@ void VM::flushActivePorts()
 void VM::exitWithStatus(int status)
 {
     flushActivePorts();
-    std::exit(status);
+    std::exit(exitStatusAfterFlushing(status));  // output lost at exit is a failure
 }
 
 // --- Stack growth ---------------------------------------------------------------
