@@ -159,7 +159,9 @@
 
 (define (expand/syntax-case-clauses tmp clauses literals form)
   (if (null? clauses)
-      (build-application (build-primref 'expand/syntax-error) (list tmp))
+      ;; No clause matched: the form is reported with its position.
+      (build-application (build-primref 'syntax-violation)
+                         (list (build-data #f) (build-data "invalid syntax") tmp))
       (let ((clause (syntax->list (car clauses)))
             (next (lambda () (expand/syntax-case-clauses tmp (cdr clauses) literals form))))
         (unless (and clause (memv (length clause) '(2 3))) (expand/invalid-syntax form))
