@@ -4,6 +4,7 @@
              ((rnrs base) #:select (vector-map vector-for-each))
              ((rnrs hashtables)
               #:select (make-eqv-hashtable make-eq-hashtable make-hashtable hashtable-set! hashtable-ref
-                        hashtable-update! hashtable-delete! hashtable-size equal-hash string-hash)))
+                        hashtable-update! hashtable-delete! hashtable-size equal-hash string-hash))
+             ((rnrs exceptions) #:select (guard raise)))
 (define (exact x) (inexact->exact x))
 (define (inexact x) (exact->inexact x))

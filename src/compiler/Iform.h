@@ -21,7 +21,7 @@
 //  10 $IF           [1] test [2] then [3] else
 //  11 $ASM          [1] insn [2] args (list)
 //  12 $DEFINE       [1] sym [2] val
-//  13 $CALL-CC      [1] proc [2] tail?
+//  13 $CALL-CC      [1] proc [2] tail? [3] escape?
 //  14 $CALL         [1] proc [2] args (list) [3] tail? [4] type [5] depth [6] display-count
 //  15 $LABEL        [1] body [2] mark
 //  16 $LIST         [1] args (list)

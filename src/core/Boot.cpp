@@ -72,6 +72,8 @@ void VM::bootFromImages()
     KELP_ESCAPE_SITE(this, site);
     runCodeVector(readImage(this, 0));
     runCodeVector(readImage(this, 1));
+    systemRaise = globalValueOrFalse(RaiseSymbol);
+    systemStringFoldcase = globalValueOrFalse(internLiteral("string-foldcase"));
 }
 
 void VM::enterR6rsMode(bool debugExpand)

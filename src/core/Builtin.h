@@ -44,6 +44,8 @@ Object builtinProcedureName(Object procedure);
 Object builtinNotImplemented(VM* vm, const char* schemeName);
 // The table position of a builtin by its Scheme name, or -1.
 int builtinPosition(const char* schemeName);
+// Whether the symbol is the name of a builtin.
+bool isBuiltinName(Object symbol);
 
 }  // namespace scheme
 

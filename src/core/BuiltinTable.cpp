@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
@@ -81,6 +83,18 @@ int builtinPosition(const char* schemeName)
     for (int i = 0; i < BuiltinCount; ++i)
         if (std::strcmp(builtinSchemeNames[i], schemeName) == 0) return i;
     return -1;
+}
+
+bool isBuiltinName(Object symbol)
+{
+    // Symbols are interned for good and never move: their words, sorted,
+    // answer by binary search.
+    static std::vector<word> names;
+    if (names.empty()) {
+        for (int i = 0; i < BuiltinCount; ++i) names.push_back(internSymbol(builtinNameTable[i]).raw());
+        std::sort(names.begin(), names.end());
+    }
+    return std::binary_search(names.begin(), names.end(), symbol.raw());
 }
 
 }  // namespace scheme

@@ -36,17 +36,29 @@ public:
 // The stack of a continuation: a private copy of the words from the stack
 // base to sp at the moment of capture. Saved frame pointers inside it are
 // stack offsets (see VM.h), so a copy stays valid after the stack moves.
+//
+// An escape-only continuation copies no stack. It keeps the height of sp at
+// the capture and a copy of the frame words it will return through, and is
+// valid while those words are still on the stack (so capturing it costs the
+// same at any depth; full continuations are for call/cc).
 class SavedStack {
 public:
-    Object* words;
-    int32_t count;
+    Object* words;       // the stack copy; for an escape, the frame words
+    int32_t count;       // words copied; for an escape, the height of sp
     int32_t runDepth;    // the run of the loop it was captured in (RunLevel)
     uint32_t runSerial;
+    int32_t frameAt;     // escape: the offset of the frame words; -1 otherwise
+    int32_t frameWords;  // escape: how many frame words are kept
 };
 
 // Both are pointer-bearing: allocate with GC_malloc.
 Object makeClosureCell(Closure* payload);
 Object makeSavedStack(const Object* from, int count);
+// The escape-only continuation of the height `height` above base, whose
+// return drops `dropped` words and then returns through the frame below.
+Object makeEscapeStack(const Object* base, int height, int dropped);
+// Whether that frame is still on the stack of the given base and sp.
+bool isEscapeLive(const SavedStack* s, const Object* base, const Object* sp);
 
 }  // namespace scheme
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <gc/gc_inline.h>
 #include <gc/gc_mark.h>
@@ -11,9 +12,11 @@ namespace scheme {
 
 static void* gmpAllocateHook(size_t bytes)
 {
-    // GMP stores no pointers in its limbs, but a GMP integer may be embedded
-    // in scanned payloads; limbs themselves can be atomic.
-    return allocateAtomic(bytes);
+    // Scanned, although limbs hold no pointers: GMP takes its large
+    // temporary blocks from this hook too, and those chain to each other and
+    // hold arrays of pointers into one another (the FFT multiplication), so
+    // in atomic memory the collector would free them while GMP works.
+    return allocateScanned(bytes);
 }
 
 void* gmpReallocHook(void* block, size_t oldSize, size_t newSize)
@@ -78,6 +81,15 @@ void* allocateLargeAtomic(size_t bytes)
 
 }  // namespace collector_detail
 
+// The collector's warnings about large blocks (big numbers, long vectors)
+// are advice for its own tuning, not something a program's user can act on:
+// a program's standard error is its own. Other warnings still show.
+static void GC_CALLBACK quietWarning(char* message, GC_word argument)
+{
+    if (std::strstr(message, "very large block") || std::strstr(message, "large block")) return;
+    std::fprintf(stderr, message, static_cast<unsigned long>(argument));
+}
+
 void initCollector()
 {
     static bool done = false;
@@ -87,6 +99,7 @@ void initCollector()
     collector_detail::wholeObjectKind =
         static_cast<int>(GC_new_kind(GC_new_free_list(), GC_DS_LENGTH, 1, 1));
     GC_set_start_callback(collector_detail::dropFreeLists);
+    GC_set_warn_proc(quietWarning);
     mp_set_memory_functions(gmpAllocateHook, gmpReallocHook, gmpFreeHook);
 }
 

@@ -14,7 +14,8 @@
 //
 // initCollector must run before the first allocation of a Scheme object
 // (initRuntime and the unit-test main call it). It also points GMP's memory
-// functions at the collector, so bignum limbs are collected memory.
+// functions at the collector, so bignum limbs (and GMP's temporaries) are
+// collected, scanned memory.
 #ifndef SCHEME_CORE_COLLECTOR_H
 #define SCHEME_CORE_COLLECTOR_H
 

@@ -160,6 +160,19 @@ Object appendTwoLists(Object list, Object tail)
     return head;
 }
 
+bool isCircular(Object list)
+{
+    Object slow = list, fast = list;
+    for (;;) {
+        if (!fast.isPair()) return false;
+        fast = fast.cdr();
+        if (!fast.isPair()) return false;
+        fast = fast.cdr();
+        slow = slow.cdr();
+        if (fast == slow) return true;
+    }
+}
+
 Object reverseList(Object list)
 {
     Object result = EmptyList;

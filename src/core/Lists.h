@@ -30,8 +30,12 @@ Object makeList4(Object a, Object b, Object c, Object d);
 // built by Scheme code.
 int64_t listLength(Object list);
 // A fresh copy of the list's pairs with tail as the last cdr; tail itself
-// when list is not a pair. An improper list's own tail is dropped.
+// when list is not a pair. An improper list's own tail is dropped. The one
+// append copy of the system (APPEND2, append, append2); it does not end on
+// a circular list, so callers check isList first.
 Object appendTwoLists(Object list, Object tail);
+// Whether the cdr chain from list comes back to itself (tortoise and hare).
+bool isCircular(Object list);
 // A fresh list of the elements in reverse order; stops at the first
 // non-pair.
 Object reverseList(Object list);

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "core/CodeValidator.h"
 #include "core/Raise.h"
 #include "core/RunLoopSupport.h"
 #include "core/VMNeighbours.h"
@@ -83,24 +84,6 @@ void pushFrameForScheduledCall(VM* vm, int extraWords)
     sp[2] = vm->cl;
     sp[3] = vm->encodeFrame(vm->fp);
     vm->sp = sp + 4;
-}
-
-// A proper list of code: every instruction position holds an Instruction
-// of the set and the operands it takes follow in full (a CLOSURE's body is
-// inline, so the walk covers it too).
-bool isCodeList(Object o)
-{
-    if (!o.isList()) return false;
-    while (o.isPair()) {
-        const Object w = o.car();
-        if (!w.isInstruction() || w.instructionOpcode() >= static_cast<word>(InstructionCount)) return false;
-        o = o.cdr();
-        for (int k = instructionOperandCount[w.instructionOpcode()]; k > 0; k--) {
-            if (!o.isPair()) return false;
-            o = o.cdr();
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -273,7 +256,7 @@ Object VM::compileWithoutHalt(Object expr)
 
 Object VM::vmApply(Object codeList, Object argList)
 {
-    if (!isCodeList(codeList)) {
+    if (!codeList.isList()) {
         return raiseWrongArgumentType(this, "vm-apply", "instruction list", codeList, EmptyList);
     }
     int n = 0;
@@ -290,6 +273,7 @@ Object VM::vmApply(Object codeList, Object argList)
     for (Object p = codeList; p.isPair(); p = p.cdr()) source[i++] = p.car();
     source[i++] = instructionWord(Op::APPLY);
     source[i++] = instructionWord(Op::HALT);
+    if (!checkCode(this, "vm-apply", source + 5, n)) return UnspecifiedValue;
     Object* code = threadCode(source, length);
     code[3] = argList;
 
@@ -377,6 +361,7 @@ Object VM::scheduleEvalCompiled(Object codeVector)
     std::memcpy(source, v->data(), sizeof(Object) * n);
     source[n] = instructionWord(Op::RETURN);
     source[n + 1] = Object::makeFixnum(0);
+    if (!checkCode(this, "eval-compiled", source, n)) return ac;
     Object* code = threadCode(source, n + 2);
     // Top-level code carries no maximum stack of its own: give the closure
     // the bound of its straight-line code, so its call grows the stack.

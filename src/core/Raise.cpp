@@ -197,7 +197,9 @@ Object deliver(VM* vm, const Parts& c)
     }
     Object condition = vm->isR6rsMode() ? recordCondition(vm, c) : FalseValue;
     if (condition == FalseValue) condition = textCondition(c);
-    Object raise = vm->globalValueOrFalse(RaiseSymbol);
+    // The system's raise once the boot images have defined it; during the
+    // boot (and in tests that make their own) whatever the global holds.
+    Object raise = vm->systemRaise != FalseValue ? vm->systemRaise : vm->globalValueOrFalse(RaiseSymbol);
     if (raise == FalseValue) {
         warnRaiseUnbound(vm);
         vm->throwWithStackTrace(condition);
@@ -397,6 +399,11 @@ void escapeWithIoError(int kind, Object message, Object irritants)
         // No builtin armed a site (for example a flush at exit): report the
         // error directly instead of jumping into a finished frame.
         std::fprintf(stderr, "\n Exception:\n i/o error: %s\n", vmPrintToText(message, false).c_str());
+#ifndef NDEBUG
+        // Every caller of a port operation that can fail arms a site: one
+        // that did not is a bug the debug build must not let pass.
+        std::abort();
+#endif
         std::exit(-1);
     }
     site->disarm();

@@ -112,6 +112,7 @@ enum IoErrorKind : int {
     IoErrorEncoding = 1,  // the offending character is the first irritant
     IoErrorRead = 2,
     IoErrorWrite = 3,
+    IoErrorAssertion = 4,  // a procedure's result broke its contract (custom ports)
 };
 
 struct PendingIoError {

@@ -7,7 +7,9 @@
 // allocate-and-inspect registers, call out (builtins, raisers, stack
 // growth) or escape, SAVE() writes them to the VM; LOAD() reads them back,
 // since the callee may have scheduled a call (moved pc/sp) or grown the
-// stack (moved sp/fp/stackBase).
+// stack (moved sp/fp/stackBase). The collector scans the stack only up to
+// the VM's sp, so every allocation is preceded by KEEP_SP() (or SAVE()):
+// words pushed since the last write-back would otherwise go unseen.
 //
 // Errors inside an instruction go through a raiser, which schedules a call
 // of `raise` by pushing a frame and redirecting the VM's pc; the handler
@@ -17,13 +19,12 @@
 // calls setjmp loses its register allocation.
 #include <gc/gc.h>
 
-#include <alloca.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "core/Raise.h"
 #include "core/RunLoopSupport.h"
+#include "core/StackMemory.h"
 #include "core/VMNeighbours.h"
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
@@ -52,19 +53,23 @@ bool isProcedure(Object o)
 
 enum class Cmp { Lt, Le, Gt, Ge, Eq };
 
+template <class T>
+inline int ordered(Cmp c, T a, T b)
+{
+    switch (c) {
+    case Cmp::Lt: return a < b;
+    case Cmp::Le: return a <= b;
+    case Cmp::Gt: return a > b;
+    case Cmp::Ge: return a >= b;
+    case Cmp::Eq: return a == b;
+    }
+    return 0;
+}
+
 // 1 true, 0 false, -1 an operand of the wrong kind.
 __attribute__((noinline)) int compareSlow(Cmp c, Object x, Object y)
 {
-    if (vmIsFlonum(x) && vmIsFlonum(y)) {
-        const double a = vmFlonumValue(x), b = vmFlonumValue(y);
-        switch (c) {
-        case Cmp::Lt: return a < b;
-        case Cmp::Le: return a <= b;
-        case Cmp::Gt: return a > b;
-        case Cmp::Ge: return a >= b;
-        case Cmp::Eq: return a == b;
-        }
-    }
+    if (vmIsFlonum(x) && vmIsFlonum(y)) return ordered(c, vmFlonumValue(x), vmFlonumValue(y));
     if (c == Cmp::Eq) {
         // The branch form of = takes every number, complex ones included.
         if (!vmIsNumber(x) || !vmIsNumber(y)) return -1;
@@ -81,20 +86,10 @@ __attribute__((noinline)) int compareSlow(Cmp c, Object x, Object y)
     return 0;
 }
 
-inline int compareNumbers(Cmp c, Object x, Object y)
+// Same tag bits, so the tagged words order as the values do.
+inline int compareFixnums(Cmp c, Object x, Object y)
 {
-    if (x.isFixnum() && y.isFixnum()) {
-        // Same tag bits, so the tagged words order as the values do.
-        const intptr_t a = static_cast<intptr_t>(x.raw()), b = static_cast<intptr_t>(y.raw());
-        switch (c) {
-        case Cmp::Lt: return a < b;
-        case Cmp::Le: return a <= b;
-        case Cmp::Gt: return a > b;
-        case Cmp::Ge: return a >= b;
-        case Cmp::Eq: return a == b;
-        }
-    }
-    return compareSlow(c, x, y);
+    return ordered(c, static_cast<intptr_t>(x.raw()), static_cast<intptr_t>(y.raw()));
 }
 
 const char* cmpWho(Cmp c)
@@ -108,6 +103,10 @@ const char* cmpWho(Cmp c)
     }
     return "";
 }
+
+// The value form of = names itself as the builtin does; the branch form
+// keeps "==".
+const char* valueWho(Cmp c) { return c == Cmp::Eq ? "=" : cmpWho(c); }
 
 // Value forms: FalseValue result of the generic operation means "not a
 // number"; the caller raises.
@@ -168,6 +167,16 @@ __attribute__((noinline)) void reportBadReturn(Object cl)
     std::fflush(stderr);
 }
 
+// ASSIGN_LOCAL and ASSIGN_FREE on a word that is not a box: a builtin's
+// name, or code that was not made by the compiler.
+__attribute__((noinline)) Object raiseAssignmentWithoutBox(VM* vm, Object slot)
+{
+    if (slot.isSubr()) {
+        return raiseAssertionViolation(vm, "set!", "builtin cannot be assigned", list1(builtinProcedureName(slot)));
+    }
+    return raiseAssertionViolation(vm, "VM", "box required", list1(slot));
+}
+
 int listLengthOrMinus(Object list)
 {
     if (!list.isPointer()) return 0;
@@ -193,6 +202,11 @@ const Object* VM::labelTable()
 Object VM::dispatchLoop(VM* vm, Object* code, word, bool labelTableFlag)
 {
     if (labelTableFlag) return Object(reinterpret_cast<word>(labelTable()));
+    if (static_cast<const char*>(__builtin_frame_address(0)) < nativeStackFloor()) {
+        // Native code calling Scheme calling native code ...: the native
+        // stack would run out before the VM's.
+        vm->throwNativeStackOverflow();
+    }
     RunLevel level;
     level.previous = vm->runTop;
     level.depth = level.previous ? level.previous->depth + 1 : 0;
@@ -268,11 +282,26 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
 #define ENCODE_FP(f) ((f) ? Object::makeFixnum((f) - base) : Object::makeFixnum(-1))
 #define DECODE_FP(w) ((w).toFixnum() < 0 ? nullptr : base + (w).toFixnum())
 #define JUMP_BY(operandAddress) (pc = (operandAddress) + (operandAddress)->toFixnum())
-#define GROW(need)                    \
-    do {                              \
-        SAVE();                       \
-        vm->expandStack(need);        \
-        LOAD();                       \
+#define KEEP_SP() (vm->sp = sp)
+// x against ac; the slow path may allocate (exact comparisons).
+#define COMPARE(kind) \
+    (x.isFixnum() && ac.isFixnum() ? compareFixnums(kind, x, ac) : (KEEP_SP(), compareSlow(kind, x, ac)))
+// In the outermost run no native frame points into the stack, so the block
+// may move without a copy.
+#define GROW(need)                                      \
+    do {                                                \
+        SAVE();                                         \
+        vm->expandStack(need, level->depth == 0);       \
+        LOAD();                                         \
+    } while (0)
+// A failed call behaves as a procedure that raised: the raise's frame
+// returns through a stub that pops the arguments (and, for a non-tail call,
+// the frame), as the callee's own return would have.
+#define RAISE_IN_CALL(call)              \
+    do {                                 \
+        KEEP_SP();                       \
+        pc = freshReturnStub(argc);      \
+        RAISE(call);                     \
     } while (0)
 
     LOAD();
@@ -340,7 +369,10 @@ return_common:
     dc = sp[-3];
     pc = reinterpret_cast<Object*>(sp[-4].raw());
     sp -= 4;
-    if (!cl.isClosure() && !isProcedure(cl)) reportBadReturn(cl);
+    if (!cl.isClosure() && !isProcedure(cl)) {
+        KEEP_SP();
+        reportBadReturn(cl);
+    }
     NEXT;
 
 L_PUSH_ENTER:
@@ -390,6 +422,7 @@ L_SHIFTJ: {
 
     // --- Closures --------------------------------------------------------------------
 L_CLOSURE: {
+    KEEP_SP();
     Object* sizeOperand = pc;
     const int size = static_cast<int>(sizeOperand[0].toFixnum());
     const int nfree = static_cast<int>(sizeOperand[3].toFixnum());
@@ -412,6 +445,7 @@ L_CLOSURE: {
 }
 
 L_DISPLAY: {
+    KEEP_SP();
     const int n = static_cast<int>(OPERAND.toFixnum());
     auto* c = static_cast<Closure*>(GC_malloc(sizeof(Closure)));
     c->body = nullptr;
@@ -435,25 +469,24 @@ L_CALL:
 call_common:
     if (ac.isClosure()) {
         Closure* c = ac.toClosure();
-        if (sp + c->maxStack + CallSlack >= stackEnd) {
-            std::fputs("CALL: stack expansion\n", stderr);
-            GROW(c->maxStack + CallSlack);
-        }
+        if (sp + c->maxStack + CallSlack >= stackEnd) GROW(c->maxStack + CallSlack);
         if (c->optional) {
             const int d = argc - c->required;
             if (d == -1) {
                 PUSH(EmptyList);
             } else if (d < -1) {
-                RAISE(raiseWrongArgumentCount(vm, closureSourceInfoString(ac), c->required, argc, EmptyList));
+                RAISE_IN_CALL(raiseWrongArgumentCount(vm, closureSourceInfoString(ac), c->required, argc, EmptyList));
                 NEXT;
             } else {
+                KEEP_SP();
                 Object rest = makeListFromStack(sp, d + 1);
                 sp[-(d + 1)] = rest;
                 sp -= d;
             }
         } else if (argc != c->required) {
+            KEEP_SP();
             Object args = makeListFromStack(sp, argc);
-            RAISE(raiseWrongArgumentCount(vm, closureSourceInfoString(ac), c->required, argc, args));
+            RAISE_IN_CALL(raiseWrongArgumentCount(vm, closureSourceInfoString(ac), c->required, argc, args));
             NEXT;
         }
         dc = cl = ac;
@@ -482,9 +515,11 @@ call_common:
         s->returnStub[1] = Object::makeFixnum(argc);
         // A safe point: between instructions, no port operation under way.
         // Port destructors never run Scheme code, so the registers stay.
-        if (portFinalizersPending) {
+        if (__builtin_expect(portFinalizersPending || vm->retiredStackCount != 0, 0)) {
             SAVE();
-            runPendingPortFinalizers();
+            if (portFinalizersPending) runPendingPortFinalizers();
+            // Back in the outermost run nothing points into old stacks.
+            if (level->depth == 0) vm->releaseRetiredStacks();
         }
         NEXT;
     }
@@ -502,10 +537,13 @@ call_common:
         NEXT;
     }
     if (ac.isRegexp() || ac.isRegMatch()) {
-        Object* args = static_cast<Object*>(alloca(sizeof(Object) * (argc + 1)));
+        // Both take at most two arguments after the object and check the
+        // count before anything else, so a longer call needs no copy.
+        Object args[4];
         args[0] = ac;
-        for (int i = 0; i < argc; i++) args[i + 1] = sp[i - argc];
+        for (int i = 0; i < argc && i < 3; i++) args[i + 1] = sp[i - argc];
         const bool isMatch = ac.isRegMatch();
+        KEEP_SP();
         Object* stub = freshReturnStub(argc);
         pc = stub;
         SAVE();
@@ -518,7 +556,7 @@ call_common:
         }
         NEXT;
     }
-    RAISE(raiseAssertionViolation(vm, "apply", "invalid application", list1(ac)));
+    RAISE_IN_CALL(raiseAssertionViolation(vm, "apply", "invalid application", list1(ac)));
     NEXT;
 
 L_REFER_LOCAL_CALL:
@@ -541,7 +579,7 @@ L_REFER_GLOBAL_CALL: {
     }
     Object cell = vm->lookupGlobalCell(*operand);
     if (cell == vm->lookupMissMarker) {
-        RAISE(raiseUndefinedViolation(vm, "eval", "unbound variable", list1(vmUngensymSymbol(*operand))));
+        RAISE_IN_CALL(raiseUndefinedViolation(vm, "eval", "unbound variable", list1(vmUngensymSymbol(*operand))));
         NEXT;
     }
     *operand = cell;
@@ -560,6 +598,8 @@ L_SHIFT_CALL: {
 
 L_LOCAL_CALL: {
     argc = static_cast<int>(OPERAND.toFixnum());
+    // The compiler emits it for a known closure; other code gets the full call.
+    if (__builtin_expect(!ac.isClosure(), 0)) goto call_common;
     Closure* c = ac.toClosure();
     if (sp + c->maxStack + CallSlack >= stackEnd) GROW(c->maxStack + CallSlack);
     dc = cl = ac;
@@ -589,8 +629,16 @@ L_APPLY: {
 
     // --- Continuations and multiple values ---------------------------------------------
 L_MAKE_CONTINUATION: {
-    const Object n = OPERAND;
-    Object saved = makeSavedStack(base, static_cast<int>(sp - base));
+    KEEP_SP();
+    // n words to drop on return; -1 - n for an escape-only continuation.
+    Object n = OPERAND;
+    Object saved;
+    if (n.toFixnum() < 0) {
+        n = Object::makeFixnum(-1 - n.toFixnum());
+        saved = makeEscapeStack(base, static_cast<int>(sp - base), static_cast<int>(n.toFixnum()));
+    } else {
+        saved = makeSavedStack(base, static_cast<int>(sp - base));
+    }
     saved.toSavedStack()->runDepth = level->depth;
     saved.toSavedStack()->runSerial = level->serial;
     auto* body = static_cast<Object*>(GC_malloc(sizeof(Object) * 7));
@@ -639,6 +687,11 @@ L_CONTINUATION_VALUES: {
 L_RESTORE_CONTINUATION: {
     x = OPERAND;
     SavedStack* s = x.toSavedStack();
+    if (s->frameAt >= 0 && !isEscapeLive(s, base, sp)) {
+        RAISE(raiseAssertionViolation(vm, "call/cc", "escape continuation invoked after its extent ended",
+                                      EmptyList));
+        NEXT;
+    }
     const bool sameRun = s->runDepth == level->depth && (s->runSerial == level->serial || level->depth == 0);
     if (!sameRun) {
         RunLevel* target = level->previous;
@@ -658,6 +711,11 @@ L_RESTORE_CONTINUATION: {
 }
 restore_stack: {
     SavedStack* s = x.toSavedStack();
+    if (s->frameAt >= 0) {
+        // The frames up to the escape's are the live ones: nothing to copy.
+        sp = base + s->count;
+        NEXT;
+    }
     if (base + s->count + CallSlack >= stackEnd) GROW(s->count + CallSlack);
     std::memcpy(base, s->words, sizeof(Object) * s->count);
     sp = base + s->count;
@@ -701,6 +759,7 @@ L_RECEIVE: {
     if (required >= 1) PUSH(ac);
     for (int i = 0; i < required - 1; i++) PUSH(vm->valuesBuffer[i]);
     if (rest) {
+        KEEP_SP();
         Object list = EmptyList;
         for (int k = v; k > required; k--) list = cons(k == 1 ? ac : vm->valuesBuffer[k - 2], list);
         PUSH(list);
@@ -768,9 +827,10 @@ L_REFER_FREE_PUSH:
         } else {                                                                                    \
             Object cell = vm->lookupGlobalCell(*operand);                                           \
             if (cell == vm->lookupMissMarker) {                                                     \
+                /* pushed before the raise's frame, as the instruction would */                     \
+                if (andPush) PUSH(UnspecifiedValue);                                                \
                 RAISE(raiseUndefinedViolation(vm, "eval", "unbound variable",                      \
                                               list1(vmUngensymSymbol(*operand))));                  \
-                if (andPush) PUSH(ac);                                                              \
                 NEXT;                                                                               \
             }                                                                                       \
             *operand = cell;                                                                        \
@@ -788,28 +848,50 @@ L_REFER_GLOBAL_PUSH:
 #undef REFER_GLOBAL_BODY
 
 L_BOX: {
+    KEEP_SP();
     Object* slot = sp - (OPERAND.toFixnum() + 1);
     *slot = makeBox(*slot);
     NEXT;
 }
 
 L_INDIRECT:
+    if (__builtin_expect(!ac.isBox(), 0)) {
+        RAISE(raiseAssertionViolation(vm, "VM", "box required", list1(ac)));
+        NEXT;
+    }
     ac = ac.toBox()->value;
     SET_ONE_VALUE();
     NEXT;
 
 L_ASSIGN_LOCAL:
-    fp[OPERAND.toFixnum()].toBox()->value = ac;
+    x = fp[OPERAND.toFixnum()];
+    if (__builtin_expect(!x.isBox(), 0)) {
+        RAISE(raiseAssignmentWithoutBox(vm, x));
+        NEXT;
+    }
+    x.toBox()->value = ac;
     NEXT;
 
 L_ASSIGN_FREE:
-    dc.toClosure()->free[OPERAND.toFixnum()].toBox()->value = ac;
+    // A builtin's name is a free variable of the top-level closure that
+    // holds the Subr itself: builtins cannot be assigned.
+    x = dc.toClosure()->free[OPERAND.toFixnum()];
+    if (__builtin_expect(!x.isBox(), 0)) {
+        RAISE(raiseAssignmentWithoutBox(vm, x));
+        NEXT;
+    }
+    x.toBox()->value = ac;
     NEXT;
 
 L_ASSIGN_GLOBAL: {
     Object* operand = pc++;
     if (operand->isGlobalCell()) {
         operand->toGlobalCell()->value = ac;
+    } else if (vm->reservesBuiltinNames && isBuiltinName(*operand)) {
+        // Inside a closure the compiler makes an assigned builtin name a
+        // global, which no reference of the builtin would ever read.
+        RAISE(raiseAssertionViolation(vm, "set!", "builtin cannot be assigned", list1(*operand)));
+        NEXT;
     } else {
         SAVE();
         vm->defineGlobal(*operand, ac);  // defines an undefined global
@@ -826,7 +908,8 @@ L_DEFINE_GLOBAL: {
         symbol.toGlobalCell()->value = ac;
         NEXT;
     }
-    if (vm->lookupGlobalCell(symbol) != vm->lookupMissMarker) {
+    if (vm->lookupGlobalCell(symbol) != vm->lookupMissMarker ||
+        (vm->reservesBuiltinNames && isBuiltinName(symbol))) {
         RAISE(raiseError(vm, "define", "defined twice", list1(symbol)));
         NEXT;
     }
@@ -871,8 +954,12 @@ L_CDDR:
     PAIR_STEP(cdr, "cddr");
     SET_ONE_VALUE();
     NEXT;
+// The fused _PUSH instructions push on their error paths too, before the
+// raise's frame: a raise that returns finds the stack as the instruction
+// would have left it.
 L_CAR_PUSH:
     if (!ac.isPair()) {
+        PUSH(UnspecifiedValue);
         RAISE(raiseAssertionViolation(vm, "car", "pair required", list1(ac)));
         NEXT;
     }
@@ -881,6 +968,7 @@ L_CAR_PUSH:
     NEXT;
 L_CDR_PUSH:
     if (!ac.isPair()) {
+        PUSH(UnspecifiedValue);
         RAISE(raiseAssertionViolation(vm, "cdr", "pair required", list1(ac)));
         NEXT;
     }
@@ -891,6 +979,7 @@ L_CDR_PUSH:
 
 L_CONS:
     x = POP();
+    KEEP_SP();
     ac = cons(x, ac);
     SET_ONE_VALUE();
     NEXT;
@@ -920,24 +1009,18 @@ L_SET_CDR:
 L_APPEND2:
     x = POP();
     if (x != EmptyList) {
-        if (listLengthOrMinus(x) < 0 || !x.isPair()) {
+        if (!x.isList()) {
             RAISE(raiseWrongArgumentType(vm, "append", "list", x, EmptyList));
             NEXT;
         }
-        Object head = cons(x.car(), EmptyList);
-        Object tail = head;
-        for (Object p = x.cdr(); p.isPair(); p = p.cdr()) {
-            Object next = cons(p.car(), EmptyList);
-            tail.toPair()->cdr = next;
-            tail = next;
-        }
-        tail.toPair()->cdr = ac;
-        ac = head;
+        KEEP_SP();
+        ac = appendTwoLists(x, ac);
     }
     SET_ONE_VALUE();
     NEXT;
 
 L_LIST: {
+    KEEP_SP();
     const int n = static_cast<int>(OPERAND.toFixnum());
     ac = makeListFromStack(sp, n);
     sp -= n;
@@ -973,17 +1056,18 @@ L_EQ:
     NEXT;
 L_EQV:
     x = POP();
-    ac = makeBoolean(x == ac || vmEqv(x, ac));
+    ac = makeBoolean(x == ac || (KEEP_SP(), vmEqv(x, ac)));
     SET_ONE_VALUE();
     NEXT;
 L_EQUAL:
     x = POP();
-    ac = makeBoolean(x == ac || vmEqual(x, ac));
+    ac = makeBoolean(x == ac || (KEEP_SP(), vmEqual(x, ac)));
     SET_ONE_VALUE();
     NEXT;
 
     // --- Vectors ----------------------------------------------------------------------------------
 L_VECTOR: {
+    KEEP_SP();
     const int n = static_cast<int>(OPERAND.toFixnum());
     Object v = makeVector(n, UnspecifiedValue);
     if (n > 0) {
@@ -1006,6 +1090,7 @@ L_MAKE_VECTOR: {
         RAISE(raiseImplementationRestriction(vm, "make-vector", "vector too big", list1(x)));
         NEXT;
     }
+    KEEP_SP();
     ac = makeVector(static_cast<int>(x.toFixnum()), ac);
     SET_ONE_VALUE();
     NEXT;
@@ -1071,13 +1156,21 @@ L_READ_CHAR: {
 }
 
     // --- Numbers --------------------------------------------------------------------------------------
-#define ADD_OR_SUB(op, slow, who)                                                            \
+// errorPush: the _PUSH forms push before raising (see CAR_PUSH).
+#define ADD_OR_SUB(op, slow, who, errorPush)                                                 \
     if (x.isFixnum() && ac.isFixnum()) {                                                     \
         const int64_t r = x.toFixnum() op ac.toFixnum();                                     \
-        ac = Object::fitsFixnum(r) ? Object::makeFixnum(r) : slow(x, ac);                    \
+        if (Object::fitsFixnum(r)) {                                                         \
+            ac = Object::makeFixnum(r);                                                      \
+        } else {                                                                             \
+            KEEP_SP();                                                                       \
+            ac = slow(x, ac);                                                                \
+        }                                                                                    \
     } else {                                                                                 \
+        KEEP_SP();                                                                           \
         Object r = slow(x, ac);                                                              \
         if (r == FalseValue) {                                                               \
+            if (errorPush) PUSH(UnspecifiedValue);                                           \
             RAISE(raiseWrongArgumentType(vm, who, "number", list2(x, ac), EmptyList));       \
             NEXT;                                                                            \
         }                                                                                    \
@@ -1087,20 +1180,20 @@ L_READ_CHAR: {
 
 L_NUMBER_ADD:
     x = POP();
-    ADD_OR_SUB(+, addSlow, "+");
+    ADD_OR_SUB(+, addSlow, "+", false);
     NEXT;
 L_NUMBER_SUB:
     x = POP();
-    ADD_OR_SUB(-, subSlow, "-");
+    ADD_OR_SUB(-, subSlow, "-", false);
     NEXT;
 L_NUMBER_ADD_PUSH:
     x = POP();
-    ADD_OR_SUB(+, addSlow, "+");
+    ADD_OR_SUB(+, addSlow, "+", true);
     PUSH(ac);
     NEXT;
 L_NUMBER_SUB_PUSH:
     x = POP();
-    ADD_OR_SUB(-, subSlow, "-");
+    ADD_OR_SUB(-, subSlow, "-", true);
     PUSH(ac);
     NEXT;
 #undef ADD_OR_SUB
@@ -1110,8 +1203,14 @@ L_NUMBER_MUL: {
     Object r;
     if (x.isFixnum() && ac.isFixnum()) {
         const int64_t p = x.toFixnum() * ac.toFixnum();  // 30-bit operands: no overflow
-        r = Object::fitsFixnum(p) ? Object::makeFixnum(p) : mulSlow(x, ac);
+        if (Object::fitsFixnum(p)) {
+            r = Object::makeFixnum(p);
+        } else {
+            KEEP_SP();
+            r = mulSlow(x, ac);
+        }
     } else {
+        KEEP_SP();
         r = mulSlow(x, ac);
     }
     if (r == FalseValue) {
@@ -1125,6 +1224,7 @@ L_NUMBER_MUL: {
 
 L_NUMBER_DIV: {
     x = POP();
+    KEEP_SP();
     bool divisionByZero = false;
     Object r = vmNumberDiv(x, ac, &divisionByZero);
     if (divisionByZero) {
@@ -1143,9 +1243,9 @@ L_NUMBER_DIV: {
 #define COMPARE_VALUE(kind)                                                                         \
     {                                                                                               \
         x = POP();                                                                                  \
-        const int r = compareNumbers(kind, x, ac);                                                  \
+        const int r = COMPARE(kind);                                                                \
         if (r < 0) {                                                                                \
-            RAISE(raiseWrongArgumentType(vm, cmpWho(kind), "number", list2(x, ac), EmptyList));     \
+            RAISE(raiseWrongArgumentType(vm, valueWho(kind), "number", list2(x, ac), EmptyList));   \
             NEXT;                                                                                   \
         }                                                                                           \
         ac = makeBoolean(r);                                                                        \
@@ -1161,20 +1261,17 @@ L_NUMBER_GT:
     COMPARE_VALUE(Cmp::Gt)
 L_NUMBER_GE:
     COMPARE_VALUE(Cmp::Ge)
-#undef COMPARE_VALUE
 
 L_NUMBER_EQUAL:
-    x = POP();
-    ac = makeBoolean(x.isFixnum() && ac.isFixnum() ? x == ac : vmNumberEqual(x, ac));
-    SET_ONE_VALUE();
-    NEXT;
+    COMPARE_VALUE(Cmp::Eq)
+#undef COMPARE_VALUE
 
     // --- Branches ----------------------------------------------------------------------------------
     // x and ac are the operands; the offset operand is at pc.
 #define BRANCH_COMPARE(kind)                                                                        \
     {                                                                                               \
         Object* offset = pc;                                                                        \
-        const int r = compareNumbers(kind, x, ac);                                                  \
+        const int r = COMPARE(kind);                                                                \
         if (__builtin_expect(r < 0, 0)) {                                                           \
             pc = offset + 1;                                                                        \
             RAISE(raiseWrongArgumentType(vm, cmpWho(kind), "number", list2(x, ac), EmptyList));     \
@@ -1257,12 +1354,12 @@ L_BRANCH_NOT_EQ:
 
 L_BRANCH_NOT_EQV:
     x = POP();
-    ac = makeBoolean(x == ac || vmEqv(x, ac));
+    ac = makeBoolean(x == ac || (KEEP_SP(), vmEqv(x, ac)));
     BRANCH_IF(ac == TrueValue)
 
 L_BRANCH_NOT_EQUAL:
     x = POP();
-    ac = makeBoolean(x == ac || vmEqual(x, ac));
+    ac = makeBoolean(x == ac || (KEEP_SP(), vmEqual(x, ac)));
     BRANCH_IF(ac == TrueValue)
 #undef BRANCH_IF
 
@@ -1278,6 +1375,9 @@ L_BRANCH_NOT_EQUAL:
 #undef DECODE_FP
 #undef JUMP_BY
 #undef GROW
+#undef KEEP_SP
+#undef COMPARE
+#undef RAISE_IN_CALL
 }
 
 }  // namespace scheme

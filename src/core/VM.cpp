@@ -3,6 +3,7 @@
 #include "core/VM.h"
 
 #include <gc/gc.h>
+#include <gc/gc_mark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +17,49 @@
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
+#include "core/StackMemory.h"
 
 namespace scheme {
 
 namespace {
 
 EqHashTable* namespaceTable(Object ns) { return static_cast<EqHashTable*>(ns.heapPayload()); }
+
+// Every constructed VM, newest first. The head is a static (a root), the
+// links live in the VMs themselves.
+VM* liveVMs = nullptr;
+GC_push_other_roots_proc previousRootPusher = nullptr;
+
+// Called by the collector while it marks: the live part of each stack.
+void GC_CALLBACK pushVMStacks()
+{
+    for (VM* vm = liveVMs; vm; vm = vm->nextLive) {
+        if (vm->stackBase && vm->sp > vm->stackBase) GC_push_all(vm->stackBase, vm->sp);
+    }
+    if (previousRootPusher) previousRootPusher();
+}
+
+void registerLiveVM(VM* vm)
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        previousRootPusher = GC_get_push_other_roots();
+        GC_set_push_other_roots(pushVMStacks);
+    }
+    vm->nextLive = liveVMs;
+    liveVMs = vm;
+}
+
+void unregisterLiveVM(VM* vm)
+{
+    for (VM** p = &liveVMs; *p; p = &(*p)->nextLive) {
+        if (*p == vm) {
+            *p = vm->nextLive;
+            return;
+        }
+    }
+}
 
 }  // namespace
 
@@ -31,10 +69,12 @@ VM::VM(int size, Object outputPort, Object errorPort, Object inputPort, bool pro
       outPort(outputPort), errPort(errorPort), inPort(inputPort), errorObject(EmptyList),
       returnStub{Object(), Object()}, outerSourceInfo(FalseValue), profilerFlag(profiler),
       valuesCapacity(256), valuesCount(0), valuesBuffer(nullptr), r6rsMode(false),
+      reservesBuiltinNames(false), systemRaise(FalseValue), systemStringFoldcase(FalseValue),
       activePortsBegin(nullptr), activePortsCount(0), activePortsCapacity(0), escapeTop(nullptr),
-      runTop(nullptr), runSerial(0), pendingRestore(FalseValue)
+      runTop(nullptr), runSerial(0), pendingRestore(FalseValue), retiredStacks{}, retiredStackCount(0),
+      nextLive(nullptr)
 {
-    stackBase = static_cast<Object*>(GC_malloc(sizeof(Object) * stackSize));
+    stackBase = mapStackBlock(stackSize);
     valuesBuffer = static_cast<Object*>(GC_malloc(sizeof(Object) * valuesCapacity));
     if (!stackBase || !valuesBuffer) {
         std::fputs("cannot allocate the VM stack\n", stderr);
@@ -42,12 +82,16 @@ VM::VM(int size, Object outputPort, Object errorPort, Object inputPort, bool pro
     }
     stackEnd = stackBase + stackSize;
     sp = fp = stackBase;
+    registerLiveVM(this);
     nameSpace = makeEqHashTable();
     outerSourceInfo = makeList2(FalseValue, internLiteral("<top-level>"));
 }
 
 VM::~VM()
 {
+    unregisterLiveVM(this);
+    releaseRetiredStacks();
+    unmapStackBlock(stackBase, stackSize);
     if (activePortsBegin) GC_free(activePortsBegin);
 }
 
@@ -155,37 +199,54 @@ void VM::flushActivePorts()
 void VM::exitWithStatus(int status)
 {
     flushActivePorts();
-    std::exit(status);
+    std::exit(exitStatusAfterFlushing(status));  // output lost at exit is a failure
 }
 
 // --- Stack growth ---------------------------------------------------------------
 
-void VM::expandStack(int words)
+void VM::expandStack(int words, bool atSafePoint)
 {
-    // Grow by at least a tenth, and by at least the need plus a margin, so a
-    // closure whose maxStack exceeds a tenth still fits after one growth.
-    int64_t grow = stackSize / 10;
-    if (grow < int64_t(words) + 64) grow = int64_t(words) + 64;
-    const int64_t newSize = int64_t(stackSize) + grow;
-    // Beyond 64M words (512 MiB) a stack is a runaway recursion.
-    constexpr int64_t MaxStackWords = int64_t(1) << 26;
-    Object* block = newSize <= MaxStackWords
-                        ? static_cast<Object*>(GC_malloc(sizeof(Object) * newSize))
-                        : nullptr;
-    if (!block) {
-        throwAssertionViolation(this, "#<closure>", "stack overflow",
-                                cons(Object::makeFixnum(sp - stackBase), EmptyList));
+    const int64_t used = sp - stackBase;
+    const int64_t atLeast = used + int64_t(words) + 64;
+    int64_t newSize = int64_t(stackSize) * 2;
+    if (newSize < atLeast) newSize = atLeast;
+    if (newSize > MaxStackWords) newSize = MaxStackWords;
+    Object* block = nullptr;
+    if (newSize >= atLeast) {
+        if (atSafePoint) {
+            releaseRetiredStacks();
+            block = remapStackBlock(stackBase, stackSize, newSize);
+        } else if (retiredStackCount < MaxRetiredStacks) {
+            block = mapStackBlock(newSize);
+            if (block) {
+                std::memcpy(block, stackBase, sizeof(Object) * used);
+                retiredStacks[retiredStackCount++] = RetiredStack{stackBase, size_t(stackSize)};
+            }
+        }
     }
-    const ptrdiff_t used = sp - stackBase;
-    std::memcpy(block, stackBase, sizeof(Object) * used);
-    const ptrdiff_t fpOffset = fp ? fp - stackBase : -1;
+    if (!block) {
+        throwAssertionViolation(this, "#<closure>", "stack overflow", cons(Object::makeFixnum(used), EmptyList));
+    }
     // Saved frame pointers are stack offsets, so nothing inside the frames
     // needs rebasing.
+    const ptrdiff_t fpOffset = fp ? fp - stackBase : -1;
     stackBase = block;
     stackSize = static_cast<int32_t>(newSize);
     stackEnd = block + newSize;
     sp = block + used;
     fp = fpOffset < 0 ? nullptr : block + fpOffset;
+}
+
+void VM::throwNativeStackOverflow()
+{
+    const int depth = runTop ? runTop->depth + 1 : 0;
+    throwAssertionViolation(this, "#<closure>", "stack overflow", cons(Object::makeFixnum(depth), EmptyList));
+}
+
+void VM::releaseRetiredStacks()
+{
+    for (int i = 0; i < retiredStackCount; i++) unmapStackBlock(retiredStacks[i].block, retiredStacks[i].words);
+    retiredStackCount = 0;
 }
 
 Object makeListFromStack(const Object* position, int n)
@@ -205,7 +266,29 @@ Object makeSavedStack(const Object* from, int count)
     s->count = count;
     s->runDepth = 0;
     s->runSerial = 0;
+    s->frameAt = -1;
+    s->frameWords = 0;
     return makeHeapCell(HeapKind::SavedStack, s);
+}
+
+// A call frame is four words (return address, dc, cl, fp); at the bottom
+// of the stack fewer may stand below the dropped words.
+Object makeEscapeStack(const Object* base, int height, int dropped)
+{
+    const int frameEnd = height - dropped > 0 ? height - dropped : 0;
+    const int frameAt = frameEnd >= 4 ? frameEnd - 4 : 0;
+    Object cell = makeSavedStack(base + frameAt, frameEnd - frameAt);
+    SavedStack* s = cell.toSavedStack();
+    s->frameWords = s->count;
+    s->count = height;
+    s->frameAt = frameAt;
+    return cell;
+}
+
+bool isEscapeLive(const SavedStack* s, const Object* base, const Object* sp)
+{
+    return sp - base >= s->frameAt + s->frameWords &&
+           std::memcmp(base + s->frameAt, s->words, sizeof(Object) * s->frameWords) == 0;
 }
 
 // --- Escape sites -------------------------------------------------------------------

@@ -27,7 +27,15 @@
 // maxStack once per call, never per push); valuesCount <= valuesCapacity.
 //
 // Registers are written back to the VM before anything that can allocate,
-// call out or escape: builtins always see the current sp/fp/pc.
+// call out or escape: builtins always see the current sp/fp/pc. The stack
+// block is not collected memory: the collector scans stackBase .. sp of
+// every live VM as a root, so sp must be written back before every
+// allocation (words above it are not scanned and keep nothing alive).
+//
+// Growth doubles the block. At a safe point (the outermost run, between
+// instructions) the mapping is moved without a copy; elsewhere a native
+// frame may still point into the block, so the contents are copied to a new
+// block and the old one is retired, released at the next safe point.
 #ifndef SCHEME_CORE_VM_H
 #define SCHEME_CORE_VM_H
 
@@ -100,6 +108,15 @@ public:
     Object* valuesBuffer;
 
     bool r6rsMode;
+    // Set for programs loaded without the library system: defining a
+    // builtin's name is refused as defining a global twice (the builtins'
+    // references are compiled by position and would never see it).
+    bool reservesBuiltinNames;
+    // The system's own raise and string-foldcase, taken when the boot images
+    // have run (FalseValue before): native code calls these, whatever a
+    // program later assigns to the globals.
+    Object systemRaise;
+    Object systemStringFoldcase;
 
     // Ports flushed by flushActivePorts, in registration order.
     Object* activePortsBegin;
@@ -110,6 +127,17 @@ public:
     RunLevel* runTop;         // innermost live run of the loop, or null
     uint32_t runSerial;       // serial of the last run started
     Object pendingRestore;    // SavedStack carried by a cross-run jump
+
+    // Stack blocks replaced while native frames could point into them.
+    static constexpr int MaxRetiredStacks = 32;
+    struct RetiredStack {
+        Object* block;
+        size_t words;
+    };
+    RetiredStack retiredStacks[MaxRetiredStacks];
+    int retiredStackCount;
+
+    VM* nextLive;             // the registry of VMs whose stacks are roots
 
     // Small services --------------------------------------------------------
     bool isOnStack(const Object* p) const { return stackBase <= p && p <= stackEnd; }
@@ -137,13 +165,22 @@ public:
     void registerActivePort(Object port);
     void unregisterActivePort(Object port);
 
-    // Grows the stack by at least `words` (never less than a tenth of its
-    // size) and moves sp/fp along; escapes with "stack overflow" on failure.
-    void expandStack(int words);
+    // Grows the stack so that `words` more fit above sp (at least doubling
+    // it) and moves sp/fp along; escapes with "stack overflow" beyond the
+    // limit. atSafePoint: no native frame points into the stack (the run
+    // loop of the outermost run between instructions), so the block may
+    // move without a copy and retired blocks are released.
+    void expandStack(int words, bool atSafePoint = false);
     // Makes sure `need` more words fit above sp, growing when they do not.
     void ensureStack(int need) {
         if (sp + need >= stackEnd) expandStack(need);
     }
+    void releaseRetiredStacks();
+    // The escape of a nested run that the native stack has no room for;
+    // the irritant is the nesting depth.
+    [[noreturn]] void throwNativeStackOverflow();
+    // The most words a stack may have; beyond it a recursion is a runaway.
+    static constexpr int64_t MaxStackWords = int64_t(1) << 26;
 
     // Frame-pointer words as stored on the stack.
     Object encodeFrame(const Object* f) const {

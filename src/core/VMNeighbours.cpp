@@ -20,6 +20,7 @@
 #include "numeric/Number.h"
 #include "io/Port.h"
 #include "io/Printer.h"
+#include "io/QuietClose.h"
 
 namespace scheme {
 
@@ -138,8 +139,7 @@ void vmDisplayOnPort(Object port, Object stringObject)
         std::fflush(stderr);
         return;
     }
-    out->display(stringObject);
-    out->flush();
+    displayWithoutEscape(port, stringObject);  // a failing error port cannot be reported to
 }
 
 Object vmIntern(const char* name) { return internLiteral(name); }

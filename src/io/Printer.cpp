@@ -151,11 +151,21 @@ const char* stringEscape(CodePoint c)
     case 9: return "\\t";
     case 10: return "\\n";
     case 11: return "\\v";
+    case 12: return "\\f";
     case 13: return "\\r";
     case '"': return "\\\"";
     case '\\': return "\\\\";
     default: return nullptr;
     }
+}
+
+// Characters that would not read back as themselves if written as they
+// are: the C0 and C1 controls (U+0000 cannot stand in source text at all)
+// and the line separators a textual port folds into a linefeed. They are
+// written as hex escapes.
+bool needsHexEscape(CodePoint c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
 bool isAsciiLetter(CodePoint c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -375,8 +385,15 @@ void Printer::printChar(CodePoint c, bool isWrite)
     }
     put("#\\");
     const char* name = characterName(c);
-    if (name != nullptr) put(name);
-    else port_->putChar(c);
+    if (name != nullptr) {
+        put(name);
+    } else if (needsHexEscape(c)) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "x%x", static_cast<unsigned>(c));
+        put(buf);
+    } else {
+        port_->putChar(c);
+    }
 }
 
 void Printer::printString(const CodePointString& s, bool isWrite)
@@ -387,11 +404,18 @@ void Printer::printString(const CodePointString& s, bool isWrite)
     }
     port_->putChar('"');
     const size_t n = s.size();
+    char buf[16];
     for (size_t i = 0; i < n; i++) {
         const CodePoint c = s[i];
         const char* escape = stringEscape(c);
-        if (escape != nullptr) put(escape);
-        else port_->putChar(c);
+        if (escape != nullptr) {
+            put(escape);
+        } else if (needsHexEscape(c)) {
+            std::snprintf(buf, sizeof buf, "\\x%x;", static_cast<unsigned>(c));
+            put(buf);
+        } else {
+            port_->putChar(c);
+        }
     }
     port_->putChar('"');
 }
@@ -414,7 +438,9 @@ void Printer::printSymbol(const CodePoint* name, bool isWrite)
     for (size_t i = 0; i < n; i++) {
         const CodePoint c = name[i];
         const bool isPlain = isPeculiar || (i == 0 ? isInitial(c) : isSubsequent(c));
-        if (isPlain) {
+        // A code point that no escape can name (a surrogate or beyond
+        // U+10FFFF) is written as it is: that is how the reader took it in.
+        if (isPlain || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             port_->putChar(c);
         } else {
             std::snprintf(buf, sizeof buf, "\\x%x;", static_cast<unsigned>(c));

@@ -74,6 +74,7 @@ public:
     int close() override;
     bool isClosed() override { return isClosed_; }
     CodePointString toString() override;
+    int bufferMode() override;
 
     // Output side; a write drops the oldest character pushed back on this port.
     void putChar(CodePoint c) override;

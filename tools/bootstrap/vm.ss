@@ -297,7 +297,9 @@
              ((MAKE_CONTINUATION)
               (let ((saved (make-vector sp)))
                 (do ((i 0 (+ i 1))) ((= i sp)) (vector-set! saved i (vector-ref vm-stack i)))
-                (set! ac (make-kcont saved (operand 0)))
+                ;; An escape-only continuation (operand -1 - drop) is kept
+                ;; whole here: a full copy serves every use of it.
+                (set! ac (make-kcont saved (if (< (operand 0) 0) (- -1 (operand 0)) (operand 0))))
                 (set! pc (+ pc 1))))
              ((COMPILE_ERROR)
               (apply assertion-violation (operand 0) (operand 1) (operand 2)))

@@ -129,21 +129,6 @@ bool checkAppendArguments(VM* vm, const char* who, int argc, Object* argv)
     return true;
 }
 
-// Fresh copies of the pairs of list (up to its first non-pair cdr) ending in tail.
-Object copyOnto(Object list, Object tail)
-{
-    if (!list.isPair()) return tail;
-    const Object head = cons(list.car(), EmptyList);
-    Object last = head;
-    for (Object p = list.cdr(); p.isPair(); p = p.cdr()) {
-        const Object next = cons(p.car(), EmptyList);
-        last.toPair()->cdr = next;
-        last = next;
-    }
-    last.toPair()->cdr = tail;
-    return head;
-}
-
 }  // namespace
 
 Object appendEx(VM* vm, int argc, Object* argv)
@@ -151,7 +136,7 @@ Object appendEx(VM* vm, int argc, Object* argv)
     if (argc == 0) return EmptyList;
     KELP_CHECK(checkAppendArguments(vm, "append", argc, argv));
     Object result = argv[argc - 1];
-    for (int i = argc - 2; i >= 0; i--) result = copyOnto(argv[i], result);
+    for (int i = argc - 2; i >= 0; i--) result = appendTwoLists(argv[i], result);
     return result;
 }
 
@@ -174,7 +159,9 @@ Object append2Ex(VM* vm, int argc, Object* argv)
 {
     KELP_CHECK(checkArgumentCount(vm, "append2", argc, 2));
     KELP_CHECK(checkPair(vm, "append2", argv[0]));
-    return copyOnto(argv[0], argv[1]);
+    // An improper tail is dropped, but a circular list has no end to copy to.
+    KELP_CHECK(checkType(vm, "append2", "list", argv[0], !isCircular(argv[0])));
+    return appendTwoLists(argv[0], argv[1]);
 }
 
 Object reverseEx(VM* vm, int argc, Object* argv)

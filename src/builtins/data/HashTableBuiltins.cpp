@@ -279,14 +279,15 @@ Object stringHashEx(VM* vm, int argc, Object* argv)
 
 // string-ci=? compares full case foldings (the base library's
 // string-foldcase, which can change a string's length: ß folds to "ss"), so
-// the hash is taken over that folding when the library is there; before it
-// is loaded the simple per-character folding stands in.
+// the hash is taken over that folding when the library is there (the
+// system's own, kept at boot, not whatever the global holds later); before
+// it is loaded the simple per-character folding stands in.
 Object stringCiHashEx(VM* vm, int argc, Object* argv)
 {
     const char* who = "string-ci-hash";
     KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
     KELP_CHECK(checkString(vm, who, argv[0]));
-    const Object foldcase = vm->globalValueOrFalse(internLiteral("string-foldcase"));
+    const Object foldcase = vm->systemStringFoldcase;
     if (foldcase.isProcedure()) {
         const Object folded = vm->callWith1(foldcase, argv[0]);
         if (folded.isString()) return hashFixnum(stringHash(folded.toString()->data()));

@@ -536,17 +536,29 @@
 ;;; ------------------------------------------------------------------------
 ;;; Continuations, dynamic extent and parameters
 
+;; %call/ec is call/cc for a continuation that is only ever invoked while
+;; the call that made it is live (guard's way out): it copies no stack.
+;; %current-winders and %rewind-to! let guard's handler move to the extent
+;; of the guard form and back without leaving the handler's frame.
 (define call/cc #f)
 (define call-with-current-continuation #f)
+(define %call/ec #f)
+(define %current-winders #f)
+(define %rewind-to! #f)
 (define dynamic-wind #f)
 
 (let ((winders '()))
-  ;; The common tail of two winder lists: the extent both share.
+  ;; The common tail of two winder lists: the extent both share. Mostly y
+  ;; is a tail of x (an escape outwards), found without counting.
   (define (common-tail x y)
-    (let ((lx (length x)) (ly (length y)))
-      (let loop ((x (if (> lx ly) (list-tail x (- lx ly)) x))
-                 (y (if (> ly lx) (list-tail y (- ly lx)) y)))
-        (if (eq? x y) x (loop (cdr x) (cdr y))))))
+    (let outwards ((t x))
+      (cond ((eq? t y) y)
+            ((pair? t) (outwards (cdr t)))
+            (else
+             (let ((lx (length x)) (ly (length y)))
+               (let loop ((x (if (> lx ly) (list-tail x (- lx ly)) x))
+                          (y (if (> ly lx) (list-tail y (- ly lx)) y)))
+                 (if (eq? x y) x (loop (cdr x) (cdr y)))))))))
   ;; Leaves the current extent for `to`: after thunks of the winders being
   ;; left, innermost first, then before thunks of the winders being entered,
   ;; outermost first.
@@ -570,15 +582,18 @@
             (set! winders (cdr winders))
             (after)
             (apply values results))))
-  (set! call/cc
-        (lambda (f)
-          (%call/cc
-           (lambda (k)
-             (let ((saved winders))
-               (f (lambda results
-                    (unless (eq? saved winders) (rewind saved))
-                    (apply k results))))))))
-  (set! call-with-current-continuation call/cc))
+  ;; What a VM continuation k is passed on as: on the way it moves the
+  ;; winders back to those in force when k was made.
+  (define (winding k)
+    (let ((saved winders))
+      (lambda results
+        (unless (eq? saved winders) (rewind saved))
+        (apply k results))))
+  (set! call/cc (lambda (f) (%call/cc (lambda (k) (f (winding k))))))
+  (set! call-with-current-continuation call/cc)
+  (set! %call/ec (lambda (f) (%call-with-escape-continuation (lambda (k) (f (winding k))))))
+  (set! %current-winders (lambda () winders))
+  (set! %rewind-to! (lambda (to) (unless (eq? to winders) (rewind to)))))
 
 ;; The innermost bindings made by dynamic-bind, as (parameter . cell) pairs.
 (define dynamic-env-local '())
@@ -600,8 +615,13 @@
             (else (converter (car args)))))
     parameter))
 
+;; Every with-exception-handler and guard comes through here: the cells
+;; are made by a plain loop rather than a map over two lists.
 (define (dynamic-bind parameters new-values body)
-  (let ((cells (map (lambda (p v) (cons p (list (p v #t)))) parameters new-values))
+  (let ((cells (let loop ((ps parameters) (vs new-values))
+                 (if (pair? ps)
+                     (cons (cons (car ps) (list ((car ps) (car vs) #t))) (loop (cdr ps) (cdr vs)))
+                     '())))
         (saved '()))
     (dynamic-wind
      (lambda ()

@@ -61,7 +61,8 @@
 (define ($if test then else) (vector $IF test then else))
 (define ($asm insn args) (vector $ASM insn args))
 (define ($define sym val) (vector $DEFINE sym val))
-(define ($call-cc proc tail?) (vector $CALL-CC proc tail?))
+;; escape?: an escape-only continuation, valid while its frame is live.
+(define ($call-cc proc tail? escape?) (vector $CALL-CC proc tail? escape?))
 (define ($call proc args tail? type) (vector $CALL proc args tail? type 0 0))
 (define ($list args) (vector $LIST args))
 (define ($it) (vector $IT))

@@ -53,40 +53,52 @@
 
 (define-macro (acond . clauses) (macro/acond clauses))
 
-;; (guard (var clause ...) body ...): the handler runs the clauses in the
-;; dynamic context of the guard form; without a matching clause the condition
-;; is raised again from the original context.
+;; (guard (var clause ...) body ...). Entering costs the same at any depth:
+;; the way out is an escape-only continuation. The handler first moves to
+;; the guard form's dynamic extent (running the after thunks on the way)
+;; and evaluates the clause tests there, still on top of the raise; a
+;; matching clause leaves through the escape and its body runs as the
+;; guard form's value. Without one, the handler moves back to the extent
+;; of the raise and raises again from there with raise-continuable. So no
+;; stack is ever copied. The body's values come back as a thunk, the
+;; normal way out of with-exception-handler.
 (define (macro/guard spec body)
   (let ((var (car spec))
-        (clauses (cdr spec))
         (guard-k (gensym 'guard-k))
-        (handler-k (gensym 'handler-k))
+        (guard-winders (gensym 'guard-winders))
+        (raise-winders (gensym 'raise-winders))
         (condition (gensym 'condition))
+        (value (gensym 'value))
         (args (gensym 'args)))
-    (let ((has-else (let loop ((c clauses))
-                      (cond ((null? c) #f)
-                            ((and (pair? (car c)) (eq? (caar c) 'else)) #t)
-                            (else (loop (cdr c)))))))
-      `((call/cc
+    (define (leave . body) `(,guard-k (lambda () ,@body)))
+    (define (clause c)
+      (cond ((not (and (pair? c) (macro/proper-list? c)))
+             (syntax-error (list 'guard "malformed clause" c)))
+            ((eq? (car c) 'else) `(else ,(apply leave (cdr c))))
+            ((null? (cdr c)) `(,(car c) => (lambda (,value) ,(leave value))))
+            ((and (eq? (cadr c) '=>) (pair? (cddr c)) (null? (cdddr c)))
+             `(,(car c) => (lambda (,value) ,(leave `(,(caddr c) ,value)))))
+            (else `(,(car c) ,(apply leave (cdr c))))))
+    (let* ((clauses (map clause (cdr spec)))
+           (has-else (and (pair? clauses) (eq? (car (list-ref clauses (- (length clauses) 1))) 'else))))
+      `((%call/ec
          (lambda (,guard-k)
-           (with-exception-handler
-            (lambda (,condition)
-              ((call/cc
-                (lambda (,handler-k)
-                  (,guard-k
-                   (lambda ()
-                     (let ((,var ,condition))
-                       (cond ,@clauses
-                             ,@(if has-else
-                                   '()
-                                   `((else (,handler-k
-                                            (lambda ()
-                                              (raise-continuable ,condition))))))))))))))
-            (lambda ()
-              (call-with-values
-                  (lambda () ,@body)
-                (lambda ,args
-                  (,guard-k (lambda () (apply values ,args)))))))))))))
+           (let ((,guard-winders (%current-winders)))
+             (with-exception-handler
+              (lambda (,condition)
+                (let ((,raise-winders (%current-winders)))
+                  (%rewind-to! ,guard-winders)
+                  (let ((,var ,condition))
+                    (cond ,@clauses
+                          ,@(if has-else
+                                '()
+                                `((else (%rewind-to! ,raise-winders)
+                                        (raise-continuable ,condition))))))))
+              (lambda ()
+                (call-with-values
+                    (lambda () ,@body)
+                  (lambda ,args
+                    (lambda () (apply values ,args)))))))))))))
 
 (define-macro (guard spec . body) (macro/guard spec body))
 

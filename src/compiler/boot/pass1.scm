@@ -231,7 +231,8 @@
 ;; used for them.
 (define pass1/core-forms
   '(quote lambda if define let letrec letrec* set! begin and or cond receive
-    define-macro undef %call/cc %call-with-current-continuation values vector
+    define-macro undef %call/cc %call-with-current-continuation
+    %call-with-escape-continuation values vector
     let1 let* named-let call-with-values when unless aif case quasiquote))
 
 ;; A body with its macro uses at the head expanded and begin spliced in;
@@ -687,7 +688,9 @@
        ((eq? head 'define-macro) (pass1/define-macro sexp))
        ((eq? head 'undef) ($undef))
        ((or (eq? head '%call/cc) (eq? head '%call-with-current-continuation))
-        ($call-cc (pass1/translate (car args) lvars #f) tail?))
+        ($call-cc (pass1/translate (car args) lvars #f) tail? #f))
+       ((eq? head '%call-with-escape-continuation)
+        ($call-cc (pass1/translate (car args) lvars #f) tail? #t))
        ((eq? head 'values) ($asm (insn VALUES) (pass1/translate-args args lvars)))
        ((eq? head 'vector) ($asm (insn VECTOR) (pass1/translate-args args lvars)))
        ((and (eq? head '-) (pair? args) (pair? (cdr args))

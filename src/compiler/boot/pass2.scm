@@ -391,7 +391,7 @@
      ((eq? tag $ASM) ($asm (vector-ref iform 1) (compiler/map walk (vector-ref iform 2))))
      ((eq? tag $SEQ) ($seq (compiler/map walk (vector-ref iform 1)) (vector-ref iform 2)))
      ((eq? tag $LIST) ($list (compiler/map walk (vector-ref iform 1))))
-     ((eq? tag $CALL-CC) ($call-cc (walk (vector-ref iform 1)) (vector-ref iform 2)))
+     ((eq? tag $CALL-CC) ($call-cc (walk (vector-ref iform 1)) (vector-ref iform 2) (vector-ref iform 3)))
      ((eq? tag $CALL)
       ($call (walk ($call.proc iform)) (compiler/map walk ($call.args iform))
              ($call.tail? iform) #f))

@@ -542,8 +542,10 @@
     (if end (put1 cb FRAME end))
     ;; The continuation returns by dropping the words above the innermost
     ;; frame: none after FRAME, the procedure's own words in tail position
-    ;; (one for call/cc's own argument).
-    (put1 cb MAKE_CONTINUATION (if tail depth 0))
+    ;; (one for call/cc's own argument). An escape-only continuation
+    ;; encodes that count n as -1 - n.
+    (let ((drop (if tail depth 0)))
+      (put1 cb MAKE_CONTINUATION (if (vector-ref iform 3) (- -1 drop) drop)))
     (put0 cb PUSH)
     (let ((need (pass3/rec cb (vector-ref iform 1) locals frees can-frees sets #f
                            (+ depth 1) display-count)))

@@ -93,8 +93,8 @@ const ProgramCase programCases[] = {
     {"comparisons",
      "CONSTANT_PUSH 1\nCONSTANT 2\nNUMBER_LT\nPUSH\nCONSTANT_PUSH 2\nCONSTANT 2\nNUMBER_LE\nPUSH\n"
      "CONSTANT_PUSH 1\nCONSTANT 2\nNUMBER_GT\nPUSH\nCONSTANT_PUSH 2\nCONSTANT 3\nNUMBER_GE\nPUSH\n"
-     "CONSTANT_PUSH 4\nCONSTANT 4\nNUMBER_EQUAL\nPUSH\nCONSTANT_PUSH 4\nCONSTANT 'a\nNUMBER_EQUAL\nPUSH\nLIST 6\nHALT",
-     "(#t #t #f #f #t #f)"},
+     "CONSTANT_PUSH 4\nCONSTANT 4\nNUMBER_EQUAL\nPUSH\nLIST 5\nHALT",
+     "(#t #t #f #f #t)"},
     {"test-branch", "CONSTANT #f\nTEST @no\nCONSTANT 'yes\nHALT\nno:\nCONSTANT 'no\nHALT", "no"},
     {"not-test", "CONSTANT #f\nNOT_TEST @jumped\nCONSTANT 'fell\nHALT\njumped:\nHALT", "fell"},
     {"branch-not-null", "CONSTANT 1\nBRANCH_NOT_NULL @other\nCONSTANT 'null\nHALT\nother:\nHALT", "#f"},
@@ -233,7 +233,6 @@ TEST(RunLoop, NumericInstructionsUseTheGenericArithmetic)
          "CONSTANT_PUSH $nan\nCONSTANT $nan\nBRANCH_NOT_NUMBER_EQUAL @no\nCONSTANT 'equal\nHALT\nno:\nPUSH\nLIST 3\nHALT",
          "(#f #f #f)"},
         {"mixed comparison", "CONSTANT_PUSH 1\nCONSTANT $x\nNUMBER_LT\nHALT", "#t"},
-        {"value = of a non-number", "CONSTANT_PUSH 1\nCONSTANT 'a\nNUMBER_EQUAL\nHALT", "#f"},
     };
     for (const ProgramCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,6 +449,8 @@ TEST(RunLoop, InstructionErrors)
         {"CONSTANT_PUSH 1\nCONSTANT 0\nNUMBER_DIV\nHALT", "&assertion", "/", "division by zero", "(1 0)"},
         {"CONSTANT_PUSH 1\nCONSTANT 'a\nNUMBER_LT\nHALT", "&assertion", "<", "number required, but got (1 a)",
          "()"},
+        {"CONSTANT_PUSH 4\nCONSTANT 'a\nNUMBER_EQUAL\nHALT", "&assertion", "=", "number required, but got (4 a)",
+         "()"},
         {"CONSTANT_PUSH 1\nCONSTANT 'a\nBRANCH_NOT_NUMBER_EQUAL @x\nx:\nHALT", "&assertion", "==",
          "number required, but got (1 a)", "()"},
         {"CONSTANT_PUSH 1\nCONSTANT 'a\nBRANCH_NOT_GE @x\nx:\nHALT", "&assertion", ">=",
@@ -475,6 +476,38 @@ TEST(RunLoop, InstructionErrors)
         EXPECT_EQ(recording.conditions[0].who, c.who);
         EXPECT_EQ(recording.conditions[0].message, c.message);
         EXPECT_EQ(recording.conditions[0].irritants, c.irritants);
+    }
+}
+
+// A raise that returns (a program's own raise, or a handler of
+// raise-continuable) gives its value to the failed instruction, which then
+// leaves the stack as it would have: the fused _PUSH forms have pushed, a
+// failed call has popped its arguments and its frame.
+TEST(RunLoop, ErrorPathsKeepTheStackWhenRaiseReturns)
+{
+    const ProgramCase cases[] = {
+        {"CAR_PUSH", "CONSTANT 5\nCAR_PUSH\nCONSTANT 'x\nCONS\nHALT", "(#<unspecified> . x)"},
+        {"CDR_PUSH", "CONSTANT 5\nCDR_PUSH\nCONSTANT 'x\nCONS\nHALT", "(#<unspecified> . x)"},
+        {"NUMBER_ADD_PUSH", "CONSTANT_PUSH 1\nCONSTANT 'a\nNUMBER_ADD_PUSH\nCONSTANT 'x\nCONS\nHALT",
+         "(#<unspecified> . x)"},
+        {"NUMBER_SUB_PUSH", "CONSTANT_PUSH 1\nCONSTANT 'a\nNUMBER_SUB_PUSH\nCONSTANT 'x\nCONS\nHALT",
+         "(#<unspecified> . x)"},
+        {"REFER_GLOBAL_PUSH", "REFER_GLOBAL_PUSH 'unbound-here\nCONSTANT 'x\nCONS\nHALT", "(#<unspecified> . x)"},
+        {"CALL of a non-procedure", "FRAME @d\nCONSTANT_PUSH 1\nCONSTANT 5\nCALL 1\nd:\nPUSH\nCONSTANT 'x\nCONS\nHALT",
+         "(returned . x)"},
+        {"unbound REFER_GLOBAL_CALL", "FRAME @d\nCONSTANT_PUSH 1\nREFER_GLOBAL_CALL 'unbound-here 1\nd:\nHALT",
+         "returned"},
+        {"wrong argument count",
+         "FRAME @d\nCONSTANT_PUSH 1\nCONSTANT_PUSH 2\nCLOSURE @e 1 #f 0 4 #f\nREFER_LOCAL 0\nRETURN 1\ne:\nCALL 2\n"
+         "d:\nHALT",
+         "returned"},
+    };
+    for (const ProgramCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        VM* vm = newVM();
+        run(vm, "CLOSURE @end 1 #f 0 4 #f\nCONSTANT 'returned\nRETURN 1\nend:\nDEFINE_GLOBAL 'raise\nHALT");
+        EXPECT_EQ(written(run(vm, c.program)), c.expected);
+        EXPECT_EQ(vm->sp, vm->stackBase);
     }
 }
 
@@ -610,6 +643,18 @@ const char* callccDefinition = R"(
       SHIFT_CALL 1 1 1
     end:
     DEFINE_GLOBAL 'call/cc
+    HALT)";
+
+// (define (call/ec proc) (proc <escape>)): MAKE_CONTINUATION -2 makes an
+// escape-only continuation that drops call/ec's argument when it returns.
+const char* callecDefinition = R"(
+    CLOSURE @end 1 #f 0 6 #f
+      MAKE_CONTINUATION -2
+      PUSH
+      REFER_LOCAL 0
+      SHIFT_CALL 1 1 1
+    end:
+    DEFINE_GLOBAL 'call/ec
     HALT)";
 
 TEST(RunLoop, ContinuationReenteredFromLaterRuns)
@@ -776,15 +821,23 @@ TEST(RunLoop, VmApplyAndEvalCompiled)
     EXPECT_EQ(vm->sp, vm->stackBase);
 
     // Code that would not run is refused: a data word in instruction
-    // position, a missing operand.
-    for (Object bad : {makeList2(Object::makeCompilerInstruction(static_cast<word>(Op::CONSTANT)), plus),
-                       makeList1(Object::makeInstruction(static_cast<word>(Op::CONSTANT)))}) {
+    // position, a missing operand (the code validator's table has the rest).
+    struct Bad {
+        Object code;
+        const char* message;
+    } bad[] = {
+        {makeList2(Object::makeCompilerInstruction(static_cast<word>(Op::CONSTANT)), plus),
+         "invalid code: instruction expected"},
+        {makeList1(Object::makeInstruction(static_cast<word>(Op::CONSTANT))), "invalid code: truncated instruction"},
+        {Object::makeFixnum(5), "list required, but got 5"},
+    };
+    for (const Bad& b : bad) {
         ConditionRecording recording;
-        Object badArgs[2] = {bad, EmptyList};
+        Object badArgs[2] = {b.code, EmptyList};
         vmSlashApplyEx(vm, 2, badArgs);
         ASSERT_EQ(recording.conditions.size(), 1u);
         EXPECT_EQ(recording.conditions[0].who, "vm-apply");
-        EXPECT_EQ(recording.conditions[0].message.substr(0, 34), "instruction list required, but got");
+        EXPECT_EQ(recording.conditions[0].message, b.message);
     }
 
     Object compiled = test::assembleVector("CONSTANT_PUSH 20\nCONSTANT 22\nNUMBER_ADD");
@@ -798,6 +851,14 @@ TEST(RunLoop, VmApplyAndEvalCompiled)
     evalCompiledEx(vm, 1, &notVector);
     ASSERT_EQ(recording.conditions.size(), 1u);
     EXPECT_EQ(recording.conditions[0].message, "vector required, but got 1");
+    Object malformed = test::assembleVector("CONSTANT_PUSH 20\nCONSTANT 22\nNUMBER_ADD");
+    malformed.toVector()->set(1, makeList1(Object::makeFixnum(3)));  // data where PUSH's successor should be
+    malformed.toVector()->set(0, Object::makeFixnum(7));
+    evalCompiledEx(vm, 1, &malformed);
+    ASSERT_EQ(recording.conditions.size(), 2u);
+    EXPECT_EQ(recording.conditions[1].who, "eval-compiled");
+    EXPECT_EQ(recording.conditions[1].message, "invalid code: instruction expected");
+    EXPECT_EQ(recording.conditions[1].irritants, "(0 7)");
 }
 
 TEST(RunLoop, EvalCompilesThroughTheImageEntry)
@@ -996,34 +1057,38 @@ TEST(RunLoopDeathTest, RaiseBeforeRaiseIsDefinedEscapes)
 
 TEST(RunLoop, ContinuationEscapesOutOfANestedRun)
 {
-    VM* vm = newVM();
-    run(vm, callccDefinition);
     // (+ 1000 (call/cc (lambda (k) (callback (lambda (x) (k x)))))): the
-    // callback calls back into Scheme in a nested run, which invokes k.
-    const char* program = R"(
-        CONSTANT_PUSH 1000
-        FRAME @back
-        CLOSURE @lend 1 #f 0 8 #f
-          REFER_LOCAL 0
-          PUSH
-          CLOSURE @inner 1 #f 1 6 #f
-            REFER_LOCAL_PUSH 0
-            REFER_FREE 0
-            SHIFT_CALL 1 1 1
-          inner:
-          PUSH
-          CONSTANT $callback
-          SHIFT_CALL 1 1 1
-        lend:
-        PUSH
-        REFER_GLOBAL_CALL 'call/cc 1
-        back:
-        NUMBER_ADD
-        HALT)";
-    EscapeSite* sitesBefore = vm->escapeTop;
-    EXPECT_EQ(run(vm, program, {{"callback", makeSubr(callBackWithFive)}}), Object::makeFixnum(1005));
-    EXPECT_EQ(vm->runTop, nullptr);
-    EXPECT_EQ(vm->escapeTop, sitesBefore);
+    // callback calls back into Scheme in a nested run, which invokes k;
+    // the same with an escape-only continuation.
+    for (const char* name : {"call/cc", "call/ec"}) {
+        VM* vm = newVM();
+        run(vm, callccDefinition);
+        run(vm, callecDefinition);
+        const std::string program = std::string(R"(
+            CONSTANT_PUSH 1000
+            FRAME @back
+            CLOSURE @lend 1 #f 0 8 #f
+              REFER_LOCAL 0
+              PUSH
+              CLOSURE @inner 1 #f 1 6 #f
+                REFER_LOCAL_PUSH 0
+                REFER_FREE 0
+                SHIFT_CALL 1 1 1
+              inner:
+              PUSH
+              CONSTANT $callback
+              SHIFT_CALL 1 1 1
+            lend:
+            PUSH
+            REFER_GLOBAL_CALL ')") + name + R"( 1
+            back:
+            NUMBER_ADD
+            HALT)";
+        EscapeSite* sitesBefore = vm->escapeTop;
+        EXPECT_EQ(run(vm, program, {{"callback", makeSubr(callBackWithFive)}}), Object::makeFixnum(1005)) << name;
+        EXPECT_EQ(vm->runTop, nullptr);
+        EXPECT_EQ(vm->escapeTop, sitesBefore);
+    }
 }
 
 TEST(RunLoop, ContinuationOfAFinishedNestedRunRaises)
@@ -1056,6 +1121,87 @@ TEST(RunLoop, ContinuationOfAFinishedNestedRunRaises)
     EXPECT_EQ(recording.conditions[0].who, "call/cc");
     EXPECT_EQ(recording.conditions[0].message,
               "continuation invoked after the native call that captured it returned");
+}
+
+// --- Escape-only continuations ------------------------------------------------------------------
+
+// (define (dive k n) (if (= n 0) (k 42) (+ 1 (dive k (- n 1))))): escapes
+// from n frames above the capture.
+const char* diveDefinition = R"(
+    CLOSURE @diveEnd 2 #f 0 10 #f
+      REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_NUMBER_EQUAL 1 0 @recurse
+      CONSTANT_PUSH 42
+      REFER_LOCAL 0
+      SHIFT_CALL 1 2 1
+    recurse:
+      FRAME @z
+      REFER_LOCAL_PUSH 0
+      REFER_LOCAL_PUSH_CONSTANT 1 1
+      NUMBER_SUB_PUSH
+      REFER_GLOBAL_CALL 'dive 2
+    z:
+      PUSH_CONSTANT 1
+      NUMBER_ADD
+      RETURN 2
+    diveEnd:
+    DEFINE_GLOBAL 'dive
+    HALT)";
+
+TEST(RunLoop, EscapeContinuationReturnsFromItsCapture)
+{
+    VM* vm = newVM();
+    run(vm, callecDefinition);
+    run(vm, diveDefinition);
+    struct {
+        const char* name;
+        const char* body;  // (lambda (k) body), the argument of call/ec
+        int expected;      // (+ 100 (call/ec ...))
+    } cases[] = {
+        {"normal return", "CONSTANT 3\nRETURN 1", 103},
+        {"escape", "CONSTANT_PUSH 5\nREFER_LOCAL 0\nSHIFT_CALL 1 1 1", 105},
+        {"escape from a non-tail call", "FRAME @r\nCONSTANT_PUSH 7\nREFER_LOCAL 0\nCALL 1\nr:\nPUSH_CONSTANT 1\n"
+                                        "NUMBER_ADD\nRETURN 1", 107},
+        {"escape from deep frames", "REFER_LOCAL_PUSH 0\nCONSTANT_PUSH 200000\nREFER_GLOBAL 'dive\nSHIFT_CALL 2 1 2", 142},
+    };
+    for (auto& c : cases) {
+        std::string program = std::string(R"(
+            CONSTANT_PUSH 100
+            FRAME @back
+            CLOSURE @lend 1 #f 0 8 #f
+            )") + c.body + R"(
+            lend:
+            PUSH
+            REFER_GLOBAL_CALL 'call/ec 1
+            back:
+            NUMBER_ADD
+            HALT)";
+        EXPECT_EQ(run(vm, program), Object::makeFixnum(c.expected)) << c.name;
+    }
+}
+
+TEST(RunLoop, EscapeContinuationAfterItsExtentRaises)
+{
+    VM* vm = newVM();
+    run(vm, callecDefinition);
+    // (call/ec (lambda (k) (set! stale-k k) 1)) returns; a later call of
+    // stale-k from another frame finds its frame gone.
+    run(vm, R"(
+        FRAME @d
+        CLOSURE @lend 1 #f 0 4 #f
+          REFER_LOCAL 0
+          ASSIGN_GLOBAL 'stale-k
+          CONSTANT 1
+          RETURN 1
+        lend:
+        PUSH
+        REFER_GLOBAL_CALL 'call/ec 1
+        d:
+        HALT)");
+    ConditionRecording recording;
+    run(vm, "CONSTANT_PUSH 'x\nCONSTANT_PUSH 'y\nFRAME @d\nCONSTANT_PUSH 1\nREFER_GLOBAL_CALL 'stale-k 1\nd:\nHALT");
+    ASSERT_EQ(recording.conditions.size(), 1u);
+    EXPECT_EQ(recording.conditions[0].who, "call/cc");
+    EXPECT_EQ(recording.conditions[0].message, "escape continuation invoked after its extent ended");
 }
 
 TEST(RunLoopDeathTest, FailedStackGrowthEscapes)

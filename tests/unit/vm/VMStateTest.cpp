@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "core/HeapObjects.h"
 #include "core/Raise.h"
 #include "core/VM.h"
 
@@ -64,6 +65,47 @@ TEST(VMState, ExpandStackKeepsOffsets)
     EXPECT_EQ(vm->fp - vm->stackBase, 10);
     EXPECT_EQ(vm->stackBase[49], Object::makeFixnum(49));
     EXPECT_EQ(vm->stackEnd - vm->stackBase, vm->stackSize);
+}
+
+// The collector scans a stack from its base up to sp only: objects whose
+// only references are words above sp (popped, or never pushed) are
+// reclaimed, those below sp are kept.
+constexpr int TrackedObjects = 100;
+
+// Pushes TrackedObjects fresh vectors, watched by disappearing links kept in
+// unscanned memory, and pops them again unless keep is set.
+__attribute__((noinline)) void** pushTrackedObjects(VM* vm, bool keep)
+{
+    auto** links = static_cast<void**>(GC_malloc_atomic(sizeof(void*) * TrackedObjects));
+    for (int i = 0; i < TrackedObjects; i++) {
+        Object v = makeVector(4);
+        links[i] = GC_base(reinterpret_cast<void*>(v.raw()));
+        GC_general_register_disappearing_link(&links[i], links[i]);
+        *vm->sp++ = v;
+    }
+    if (!keep) vm->sp = vm->stackBase;
+    return links;
+}
+
+int survivors(void** links)
+{
+    GC_gcollect();
+    GC_gcollect();
+    int n = 0;
+    for (int i = 0; i < TrackedObjects; i++) n += links[i] != nullptr;
+    return n;
+}
+
+TEST(VMState, OnlyTheLiveStackKeepsObjects)
+{
+    VM* vm = newVM();
+    void** popped = pushTrackedObjects(vm, false);
+    // A few stale words elsewhere (registers, the native stack) may keep one
+    // or two; the stack block itself must keep none.
+    EXPECT_LT(survivors(popped), TrackedObjects / 10);
+    void** live = pushTrackedObjects(vm, true);
+    EXPECT_EQ(survivors(live), TrackedObjects);
+    vm->sp = vm->stackBase;
 }
 
 TEST(VMState, ActivePorts)

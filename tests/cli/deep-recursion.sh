@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# A non-tail recursion 10^7 deep: the VM stack grows by doubling and gives
+# each replaced block back, so the run fits in 900 MB of address space (the
+# live stack alone is about 480 MB), prints its result and nothing on
+# standard error. The sanitizer build reserves address space of its own, so
+# there the limit is left out and only the result and the quiet error
+# stream are checked.
+set -u
+kelp=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+cat > deep.scm <<'SCM'
+(define (count-down n) (if (= n 0) 0 (+ 1 (count-down (- n 1)))))
+(display (count-down 10000000))
+(newline)
+SCM
+limit=921600
+if ldd "$kelp" 2>/dev/null | grep -q 'libasan'; then limit=unlimited; fi
+out=$( (ulimit -v "$limit" && "$kelp" -5 deep.scm) 2>err)
+code=$?
+status=0
+if [ $code -ne 0 ] || [ "$out" != "10000000" ]; then
+  echo "FAIL: 10^7-deep recursion under ulimit -v $limit: status $code, output: $out"
+  head -c 600 err
+  status=1
+fi
+if [ -s err ]; then
+  echo "FAIL: standard error is not empty:"
+  head -c 600 err
+  status=1
+fi
+[ $status -eq 0 ] && echo "deep recursion: ok"
+exit $status
