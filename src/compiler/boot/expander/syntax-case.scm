@@ -265,6 +265,8 @@
                     (build-data (cons (cadr (car a)) (cadr (car d))))
                     (build-application (build-primref 'cons) (list (car a) (car d))))
                 (cdr d)))))))
+   ;; The empty list needs no wrap: lists the template builds end in ().
+   ((syntax-null? e) (cons (build-data '()) maps))
    ((syntax-vector? e)
     (let ((l (gen-syntax form (syntax-vector->list e) maps ellipsis?)))
       (cons (if (expand/quoted? (car l))
