@@ -27,6 +27,16 @@ constexpr uint32_t DenseLimit = 1u << 16;
 // Vectors and bytevectors up to this size are allocated at their claimed
 // size at once; larger claims grow as the input proves them.
 constexpr uint32_t DirectAllocationLimit = 1u << 16;
+
+// A code point of a character or text: a Unicode scalar value, or one of
+// U+DC80-U+DCFF, which stand for the bytes of platform text (file names,
+// environment values) that were not UTF-8 and which strings may hold. Any
+// other surrogate is refused.
+bool isFaslCodePoint(uint32_t c)
+{
+    if (c > MaxCodePoint) return false;
+    return c < 0xD800 || c > 0xDFFF || (c >= 0xDC80 && c <= 0xDCFF);
+}
 }  // namespace
 
 FaslReader::FaslReader(VM* vm, FaslInput* input)
@@ -152,7 +162,7 @@ bool FaslReader::readEntry()
     for (uint32_t i = 0; i < length; i++) {
         const uint32_t c = narrow ? static_cast<uint32_t>(readU8()) : readU32();
         if (error_) return false;
-        if (c > MaxCodePoint) {
+        if (!isFaslCodePoint(c)) {
             fail("fasl text holds an invalid code point");
             return false;
         }
@@ -314,7 +324,7 @@ Object FaslReader::readRegexp(uint32_t n)
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t c = readU32();
         if (error_) return FalseValue;
-        if (c > MaxCodePoint) return fail("fasl text holds an invalid code point");
+        if (!isFaslCodePoint(c)) return fail("fasl text holds an invalid code point");
         if (i == capacity) {
             CodePoint* grown = static_cast<CodePoint*>(allocateAtomic(capacity * 2 * sizeof(CodePoint)));
             std::memcpy(grown, units, capacity * sizeof(CodePoint));
@@ -381,7 +391,7 @@ Object FaslReader::readDatum(int depth)
     case TagChar: {
         const uint32_t c = readU32();
         if (error_) return FalseValue;
-        if (c > MaxCodePoint) return fail("fasl character out of range");
+        if (!isFaslCodePoint(c)) return fail("fasl character out of range");
         return Object::makeChar(static_cast<CodePoint>(c));
     }
     case TagNil:

@@ -189,7 +189,7 @@ void warnRaiseUnbound(VM* vm)
     vmDisplayOnPort(vm->errorPort(), text(" WARNING: Error occured before (raise ...) defined\n"));
 }
 
-Object deliver(VM* vm, const Parts& c)
+Object deliver(VM* vm, const Parts& c, bool atOnce = false)
 {
     if (conditionRecorder) {
         record(c);
@@ -203,6 +203,10 @@ Object deliver(VM* vm, const Parts& c)
     if (raise == FalseValue) {
         warnRaiseUnbound(vm);
         vm->throwWithStackTrace(condition);
+    }
+    if (atOnce) {
+        vm->callWith1(raise, condition);
+        return UnspecifiedValue;
     }
     return vm->scheduleCallWith1(raise, condition), UnspecifiedValue;
 }
@@ -268,6 +272,11 @@ KELP_SIMPLE_RAISER(raiseImplementationRestriction, "&implementation-restriction-
 KELP_SIMPLE_RAISER(raiseUndefinedViolation, "&undefined-rcd", "&undefined")
 KELP_SIMPLE_RAISER(raiseIoError, "&i/o-rcd", "&i/o-error")
 #undef KELP_SIMPLE_RAISER
+
+Object raiseAssertionViolationAtOnce(VM* vm, const char* who, const char* message, Object irritants)
+{
+    return deliver(vm, parts("&assertion-rcd", "&assertion", whoText(who), text(message), irritants), true);
+}
 
 Object raiseLexicalViolation(VM* vm, Object who, Object message, Object irritants)
 {
@@ -399,6 +408,11 @@ void escapeWithIoError(int kind, Object message, Object irritants)
         // No builtin armed a site (for example a flush at exit): report the
         // error directly instead of jumping into a finished frame.
         std::fprintf(stderr, "\n Exception:\n i/o error: %s\n", vmPrintToText(message, false).c_str());
+#ifndef NDEBUG
+        // Every caller of a port operation that can fail arms a site: one
+        // that did not is a bug the debug build must not let pass.
+        std::abort();
+#endif
         std::exit(-1);
     }
     site->disarm();

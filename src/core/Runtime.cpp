@@ -10,6 +10,7 @@
 #include "core/SymbolTable.h"
 #include "core/VM.h"
 #include "core/WidenLiteral.h"
+#include "io/QuietClose.h"
 #include "io/StandardPorts.h"
 #include "numeric/Number.h"
 #include "platform/OsConstants.h"
@@ -64,6 +65,7 @@ void runStartup(const StartupOptions& options)
 
 void exitProcess(int status)
 {
+    status = exitStatusAfterFlushing(status);  // output lost at exit is a failure
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(status);

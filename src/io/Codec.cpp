@@ -22,6 +22,18 @@ namespace {
     escapeWithIoError(1, makeStringFromCString(message), makeList1(Object::makeChar(c)));
 }
 
+// What the UTF-8 encoder cannot write: the replacement character (EF BF BD)
+// in mode replace, nothing in mode ignore.
+int utf8EncodingFailure(uint8_t* buf, CodePoint c, int mode)
+{
+    if (mode == RaiseErrorMode) encodingError("invalid utf-8 char byte sequence", c);
+    if (mode != ReplaceErrorMode) return 0;
+    buf[0] = 0xEF;
+    buf[1] = 0xBF;
+    buf[2] = 0xBD;
+    return 3;
+}
+
 }  // namespace
 
 void Codec::putCharToPort(BinaryOutputPort* port, CodePoint c, int mode)
@@ -38,6 +50,13 @@ int UTF8Codec::putChar(uint8_t* buf, CodePoint c, int mode)
     if (c <= 0x7F) {
         buf[0] = static_cast<uint8_t>(c);
         return 1;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) {
+        if (c >= 0xDC80 && c <= 0xDCFF) {  // a platform byte that was not UTF-8
+            buf[0] = static_cast<uint8_t>(c - 0xDC00);
+            return 1;
+        }
+        return utf8EncodingFailure(buf, c, mode);
     }
     if (c <= 0x7FF) {
         buf[0] = static_cast<uint8_t>(0xC0 | (c >> 6));
@@ -57,25 +76,34 @@ int UTF8Codec::putChar(uint8_t* buf, CodePoint c, int mode)
         buf[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
         return 4;
     }
-    if (mode == RaiseErrorMode) encodingError("invalid utf-8 char byte sequence", c);
-    if (mode == ReplaceErrorMode) {
-        buf[0] = 0xEF;
-        buf[1] = 0xBF;
-        buf[2] = 0xBD;
-        return 3;
-    }
-    return 0;
+    return utf8EncodingFailure(buf, c, mode);
 }
 
 // A lead byte fixes how many continuation bytes follow and the range of the
 // first one (which excludes overlong forms, surrogates and values above
 // U+10FFFF); the others are 80-BF. A byte that fails its test is left in the
 // port, so it starts the next character.
-CodePoint UTF8Codec::getChar(BinaryInputPort* port, int mode, bool, CodecReadState&)
+CodePoint UTF8Codec::getChar(BinaryInputPort* port, int mode, bool checkByteOrderMark, CodecReadState& state)
 {
+    if (state.keepsUtf8Mark) checkByteOrderMark = false;
     for (;;) {
         const int b = port->getU8();
         if (b == -1) return -1;
+        if (checkByteOrderMark) {
+            checkByteOrderMark = false;
+            // EF BB BF: a mark to skip. Bytes taken from a mark that turns
+            // out incomplete are what the decoder below would take anyway.
+            if (b == 0xEF && port->lookaheadU8() == 0xBB) {
+                port->getU8();
+                if (port->lookaheadU8() == 0xBF) {
+                    port->getU8();
+                    continue;
+                }
+                if (mode == RaiseErrorMode) decodingError("invalid utf-8 byte sequence");
+                if (mode == ReplaceErrorMode) return ReplacementCharacter;
+                continue;
+            }
+        }
         if (b < 0x80) return b;
         int count = 0;
         int low = 0x80;
@@ -115,10 +143,9 @@ CodePoint UTF8Codec::getChar(BinaryInputPort* port, int mode, bool, CodecReadSta
 
 // UTF-16 ----------------------------------------------------------------
 
-UTF16Codec::UTF16Codec() : isLittleEndian_(false), isLittleEndianByDefault_(false), isByteOrderFixed_(false) {}
+UTF16Codec::UTF16Codec() : isLittleEndian_(false), isByteOrderFixed_(false) {}
 
-UTF16Codec::UTF16Codec(int order)
-    : isLittleEndian_(order == 1), isLittleEndianByDefault_(false), isByteOrderFixed_(true) {}
+UTF16Codec::UTF16Codec(int order) : isLittleEndian_(order == 1), isByteOrderFixed_(true) {}
 
 int UTF16Codec::putChar(uint8_t* buf, CodePoint c, int mode)
 {
@@ -155,6 +182,7 @@ int UTF16Codec::putChar(uint8_t* buf, CodePoint c, int mode)
 CodePoint UTF16Codec::getChar(BinaryInputPort* port, int mode, bool checkByteOrderMark, CodecReadState& state)
 {
     enum { End = -1, Truncated = -2 };
+    bool isLittleEndian = isByteOrderFixed_ || state.byteOrder < 0 ? isLittleEndian_ : state.byteOrder == 1;
     auto readUnit = [&]() -> int32_t {
         if (state.pendingUnit >= 0) {
             const int32_t u = state.pendingUnit;
@@ -165,7 +193,7 @@ CodePoint UTF16Codec::getChar(BinaryInputPort* port, int mode, bool checkByteOrd
         if (b1 == -1) return End;
         const int b2 = port->getU8();
         if (b2 == -1) return Truncated;
-        return isLittleEndian_ ? (b1 | (b2 << 8)) : ((b1 << 8) | b2);
+        return isLittleEndian ? (b1 | (b2 << 8)) : ((b1 << 8) | b2);
     };
     for (;;) {
         int32_t u;
@@ -177,14 +205,17 @@ CodePoint UTF16Codec::getChar(BinaryInputPort* port, int mode, bool checkByteOrd
             if (b2 == -1) {
                 u = Truncated;
             } else if (b1 == 0xFE && b2 == 0xFF) {
-                isLittleEndian_ = false;
+                state.byteOrder = 0;
+                isLittleEndian = false;
                 continue;
             } else if (b1 == 0xFF && b2 == 0xFE) {
-                isLittleEndian_ = true;
+                state.byteOrder = 1;
+                isLittleEndian = true;
                 continue;
             } else {
-                isLittleEndian_ = isLittleEndianByDefault_;
-                u = isLittleEndian_ ? (b1 | (b2 << 8)) : ((b1 << 8) | b2);
+                state.byteOrder = 0;
+                isLittleEndian = false;
+                u = (b1 << 8) | b2;
             }
         } else {
             u = readUnit();

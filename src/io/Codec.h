@@ -2,9 +2,20 @@
 //
 // A codec encodes one CodePoint into a caller's buffer of at least 4 bytes
 // and decodes one from a BinaryInputPort, one getU8 call per byte. It keeps
-// no stream state except the byte order of a UTF-16 codec that looks for a
-// byte-order mark, which the mark (or its absence) sets on a first read.
-// Codecs are shared freely and allocate nothing on the normal path.
+// no stream state: what a stream's earlier bytes decide (the byte order a
+// UTF-16 byte-order mark names, a unit carried to the next character) is in
+// the CodecReadState of the stream's reader. Codecs are shared freely and
+// allocate nothing on the normal path.
+//
+// Byte-order marks, looked for on the first read of a stream only: a UTF-8
+// mark is skipped; a UTF-16 codec without a fixed order takes its order for
+// that stream from a mark (big-endian without one). Output never depends on
+// what was read: a UTF-16 codec without a fixed order writes big-endian.
+//
+// UTF-8 output writes the code points U+DC80-U+DCFF, which the platform
+// layer makes for bytes of file names and environment values that are not
+// UTF-8, as those original bytes; every other surrogate is an encoding
+// error.
 //
 // Error-handling mode, passed on every call: 0 ignore, 1 raise, 2 replace
 // (any other value is ignore). In mode raise the codec leaves through
@@ -38,6 +49,8 @@ inline constexpr CodePoint ReplacementCharacter = 0xFFFD;
 // the stream (a transcoded port's read state), never by the shared codec.
 struct CodecReadState {
     int32_t pendingUnit = -1;
+    int8_t byteOrder = -1;  // UTF-16 without a fixed order: -1 not known yet, 0 big, 1 little
+    bool keepsUtf8Mark = false;  // a leading UTF-8 mark is text (utf8->string), not skipped
 };
 
 class Codec : public gc {
@@ -77,7 +90,8 @@ public:
 
 class UTF16Codec : public Codec {
 public:
-    // Byte order from a byte-order mark on the first read, big-endian without one.
+    // Byte order per stream from a byte-order mark on its first read,
+    // big-endian without one; output big-endian.
     UTF16Codec();
     // Fixed byte order: little-endian for 1, big-endian for anything else.
     explicit UTF16Codec(int order);
@@ -87,6 +101,7 @@ public:
     CodePoint getChar(BinaryInputPort* port, int mode, bool checkByteOrderMark, CodecReadState& state) override;
     CodePointString getCodecName() override { return ioTextFromAscii("<utf-16-codec>"); }
     int getCodecKind() override { return Utf16; }
+    // The order of output (and of input without a mark).
     bool isLittleEndian() const { return isLittleEndian_; }
 
     // Looks at the first bytes only: FE FF big, FF FE little, else none.
@@ -94,8 +109,7 @@ public:
     static int detectByteOrderMark(const ByteVector* bv);
 
 private:
-    bool isLittleEndian_;
-    bool isLittleEndianByDefault_;  // taken when no mark is found; always false
+    bool isLittleEndian_;  // fixed order, or big-endian for a codec without one
     bool isByteOrderFixed_;
 };
 

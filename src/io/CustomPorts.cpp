@@ -1,5 +1,6 @@
 #include "io/CustomPorts.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <gc/gc.h>
@@ -18,6 +19,9 @@ namespace scheme {
 
 namespace {
 
+// The most units one call of read! is asked for.
+constexpr int64_t ReadChunk = 4096;
+
 uint8_t* allocateBytes(int64_t n) { return static_cast<uint8_t*>(GC_malloc_atomic(static_cast<size_t>(n > 0 ? n : 1))); }
 
 Object freshByteVector(const uint8_t* data, int64_t length)
@@ -27,13 +31,25 @@ Object freshByteVector(const uint8_t* data, int64_t length)
     return bv;
 }
 
-[[noreturn]] void escapeWithBadWriteCount(Object result)
+[[noreturn]] void escapeWithBadWriteCount(Object result, const char* message)
 {
-    Object message = makeStringFromCString("custom port write! must return the number of bytes written");
-    escapeWithIoError(IoErrorWrite, message, makeList1(result));
+    escapeWithIoError(IoErrorWrite, makeStringFromCString(message), makeList1(result));
 }
 
-bool isEndOfInput(Object readResult) { return readResult.isFixnum() && readResult.toFixnum() == 0; }
+// A procedure's result that breaks its contract is the program's error.
+[[noreturn]] void escapeWithBadResult(const char* message, Object result)
+{
+    escapeWithIoError(IoErrorAssertion, makeStringFromCString(message), makeList1(result));
+}
+
+// read!'s result: an exact integer from 0 (end of input) to the count asked.
+int64_t checkedReadCount(Object result, int64_t count)
+{
+    if (!result.isFixnum() || result.toFixnum() < 0 || result.toFixnum() > count) {
+        escapeWithBadResult("custom port read! must return an exact integer from 0 to the count", result);
+    }
+    return result.toFixnum();
+}
 
 }  // namespace
 
@@ -46,10 +62,15 @@ CustomPortProcedures::CustomPortProcedures(VM* vm, const CodePointString& id, Ob
 {
 }
 
-Object CustomPortProcedures::position(int64_t buffered)
+Object CustomPortProcedures::position(int64_t buffered, bool isBinary)
 {
     if (getPosition_ == FalseValue) return UnspecifiedValue;
     Object p = vm_->callWith0(getPosition_);
+    // A binary position is an exact integer; a textual one may be anything
+    // set-position! understands.
+    if (isBinary && !(p.isFixnum() || p.isBignum())) {
+        escapeWithBadResult("custom port get-position must return an exact integer", p);
+    }
     if (p.isFixnum() && buffered != 0) return makeIntegerFromInt64(p.toFixnum() - buffered);
     return p;
 }
@@ -78,27 +99,44 @@ CodePointString CustomPortProcedures::name(const char* prefix) const
     return s;
 }
 
+CodePointString CustomPortProcedures::readChars(int64_t count)
+{
+    Object s = makeStringFilled(static_cast<size_t>(count), ' ');
+    Object r = vm_->callWith3(read_, s, Object::makeFixnum(0), Object::makeFixnum(count));
+    const int64_t n = checkedReadCount(r, count);
+    const CodePointString& text = s.toString()->data();
+    // A read! that shortened the string delivers what is left of it.
+    return CodePointString(text.data(), static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(text.size()))));
+}
+
 CodePoint CustomPortProcedures::readChar()
 {
-    Object s = makeStringFilled(1, ' ');
-    Object r = vm_->callWith3(read_, s, Object::makeFixnum(0), Object::makeFixnum(1));
-    if (isEndOfInput(r)) return -1;
-    const CodePointString& text = s.toString()->data();
-    return text.empty() ? ' ' : text[0];
+    const CodePointString c = readChars(1);
+    return c.empty() ? -1 : c[0];
+}
+
+int64_t CustomPortProcedures::readBytes(uint8_t* dst, int64_t count)
+{
+    Object bv = makeByteVectorFilled(static_cast<size_t>(count), 0);
+    Object r = vm_->callWith3(read_, bv, Object::makeFixnum(0), Object::makeFixnum(count));
+    const int64_t n = checkedReadCount(r, count);
+    if (n > 0) memcpy(dst, bv.toByteVector()->data(), static_cast<size_t>(n));
+    return n;
 }
 
 int CustomPortProcedures::readByte()
 {
-    Object bv = makeByteVectorFilled(1, 0);
-    Object r = vm_->callWith3(read_, bv, Object::makeFixnum(0), Object::makeFixnum(1));
-    if (isEndOfInput(r)) return -1;
-    return bv.toByteVector()->data()[0];
+    uint8_t b;
+    return readBytes(&b, 1) == 0 ? -1 : b;
 }
 
 void CustomPortProcedures::writeChar(CodePoint c)
 {
     Object s = makeStringFilled(1, c);
-    vm_->callWith3(write_, s, Object::makeFixnum(0), Object::makeFixnum(1));
+    Object r = vm_->callWith3(write_, s, Object::makeFixnum(0), Object::makeFixnum(1));
+    if (!(r.isFixnum() && r.toFixnum() == 1)) {
+        escapeWithBadWriteCount(r, "custom port write! must return the number of characters written");
+    }
 }
 
 int64_t CustomPortProcedures::writeBytes(const uint8_t* data, int64_t length, int64_t start, int64_t count)
@@ -108,7 +146,9 @@ int64_t CustomPortProcedures::writeBytes(const uint8_t* data, int64_t length, in
     int64_t done = 0;
     while (done < count) {
         Object r = vm_->callWith3(write_, bv, makeIntegerFromInt64(start + done), makeIntegerFromInt64(count - done));
-        if (!r.isFixnum() || r.toFixnum() < 1 || r.toFixnum() > count - done) escapeWithBadWriteCount(r);
+        if (!r.isFixnum() || r.toFixnum() < 1 || r.toFixnum() > count - done) {
+            escapeWithBadWriteCount(r, "custom port write! must return the number of bytes written");
+        }
         done += r.toFixnum();
     }
     return count;
@@ -123,6 +163,31 @@ CodePoint popPushBack(CodePointString& pushBack)
     const CodePoint c = pushBack.back();
     pushBack.resize(pushBack.size() - 1);
     return c;
+}
+
+CodePoint getCharFrom(CustomPortProcedures& p, CodePointString& pushBack, int& line)
+{
+    const CodePoint c = pushBack.empty() ? p.readChar() : popPushBack(pushBack);
+    if (c == '\n') line++;
+    return c;
+}
+
+// n characters (all of them for n < 0), or fewer at the end of input: the
+// pushed-back ones first, then read! asked for as many as are still wanted.
+CodePointString getStringFrom(CustomPortProcedures& p, CodePointString& pushBack, int& line, int64_t n)
+{
+    CodePointString out;
+    while ((n < 0 || static_cast<int64_t>(out.size()) < n) && !pushBack.empty()) out.push_back(popPushBack(pushBack));
+    while (n < 0 || static_cast<int64_t>(out.size()) < n) {
+        const int64_t wanted = n < 0 ? ReadChunk : std::min<int64_t>(n - static_cast<int64_t>(out.size()), ReadChunk);
+        const CodePointString chunk = p.readChars(wanted);
+        if (chunk.empty()) break;
+        out.append(chunk);
+    }
+    for (CodePoint c : out) {
+        if (c == '\n') line++;
+    }
+    return out;
 }
 
 }  // namespace
@@ -145,12 +210,9 @@ bool CustomTextualInputPort::setPosition(int64_t offset)
     return procedures_.setPosition(offset);
 }
 
-CodePoint CustomTextualInputPort::getChar()
-{
-    const CodePoint c = pushBack_.empty() ? procedures_.readChar() : popPushBack(pushBack_);
-    if (c == '\n') line_++;
-    return c;
-}
+CodePoint CustomTextualInputPort::getChar() { return getCharFrom(procedures_, pushBack_, line_); }
+CodePointString CustomTextualInputPort::getString(int n) { return getStringFrom(procedures_, pushBack_, line_, n); }
+CodePointString CustomTextualInputPort::getStringAll() { return getStringFrom(procedures_, pushBack_, line_, -1); }
 
 void CustomTextualInputPort::unGetChar(CodePoint c)
 {
@@ -196,12 +258,12 @@ bool CustomTextualInputOutputPort::setPosition(int64_t offset)
     return procedures_.setPosition(offset);
 }
 
-CodePoint CustomTextualInputOutputPort::getChar()
+CodePoint CustomTextualInputOutputPort::getChar() { return getCharFrom(procedures_, pushBack_, line_); }
+CodePointString CustomTextualInputOutputPort::getString(int n)
 {
-    const CodePoint c = pushBack_.empty() ? procedures_.readChar() : popPushBack(pushBack_);
-    if (c == '\n') line_++;
-    return c;
+    return getStringFrom(procedures_, pushBack_, line_, n);
 }
+CodePointString CustomTextualInputOutputPort::getStringAll() { return getStringFrom(procedures_, pushBack_, line_, -1); }
 
 void CustomTextualInputOutputPort::unGetChar(CodePoint c)
 {
@@ -230,40 +292,48 @@ int lookaheadHeldOrRead(CustomPortProcedures& p, int& held)
     return held;
 }
 
+// The held byte, then read! asked each time for as many bytes as are still
+// wanted, until count bytes are there or read! answers the end.
 int64_t readBytesFrom(CustomPortProcedures& p, int& held, uint8_t* buf, int64_t count)
 {
     int64_t n = 0;
+    if (count > 0 && held != -1) {
+        buf[n++] = static_cast<uint8_t>(held);
+        held = -1;
+    }
     while (n < count) {
-        const int b = getHeldOrRead(p, held);
-        if (b == -1) break;
-        buf[n++] = static_cast<uint8_t>(b);
+        const int64_t k = p.readBytes(buf + n, std::min(count - n, ReadChunk));
+        if (k == 0) break;
+        n += k;
     }
     return n;
 }
 
+// The held byte alone (reading more could wait for bytes nobody asked for
+// yet), or what one read! brings.
 int64_t readSomeFrom(CustomPortProcedures& p, int& held, uint8_t** out)
 {
-    const int b = getHeldOrRead(p, held);
-    if (b == -1) return 0;
-    uint8_t* data = allocateBytes(1);
-    data[0] = static_cast<uint8_t>(b);
+    uint8_t* data = allocateBytes(ReadChunk);
     *out = data;
-    return 1;
+    if (held != -1) return readBytesFrom(p, held, data, 1);
+    return p.readBytes(data, ReadChunk);
 }
 
 int64_t readAllFrom(CustomPortProcedures& p, int& held, uint8_t** out)
 {
-    int64_t capacity = 64;
+    int64_t capacity = ReadChunk;
     uint8_t* data = allocateBytes(capacity);
     int64_t n = 0;
-    for (int b; (b = getHeldOrRead(p, held)) != -1;) {
-        if (n == capacity) {
+    for (;;) {
+        if (capacity - n < ReadChunk) {
             capacity *= 2;
             uint8_t* bigger = allocateBytes(capacity);
             memcpy(bigger, data, static_cast<size_t>(n));
             data = bigger;
         }
-        data[n++] = static_cast<uint8_t>(b);
+        const int64_t k = readBytesFrom(p, held, data + n, ReadChunk);
+        n += k;
+        if (k < ReadChunk) break;
     }
     *out = data;
     return n;

@@ -8,13 +8,20 @@
 // for binary input. Output is not buffered.
 //
 // Invariants:
-// - write! always receives a fresh string or bytevector, never a view of
-//   the caller's memory, so a procedure that keeps or changes it harms
-//   nobody.
-// - Binary output: a write! that reports fewer bytes than asked is called
-//   again for the rest; a result that is not an exact integer from 1 to the
-//   count asked escapes with kind 3 (IoErrorWrite), so a broken procedure
-//   can neither lose bytes nor spin.
+// - read! and write! always receive a fresh string or bytevector, never a
+//   view of the caller's memory, so a procedure that keeps or changes it
+//   harms nobody.
+// - Input asks read! for as many units as the caller wants (at most 4096 a
+//   call): get-string-n, get-string-all and the bulk binary reads make one
+//   call per chunk, a single character or byte one call for one unit.
+// - Results are checked: read! must answer an exact integer from 0 to the
+//   count asked, and a binary port's get-position an exact integer, else
+//   the operation escapes with IoErrorAssertion (an &assertion of the
+//   builtin), so a broken read! can never make a reader loop.
+// - Output: a write! that reports fewer units than asked is called again
+//   for the rest; a result that is not an exact integer from 1 to the count
+//   asked escapes with kind 3 (IoErrorWrite), so a broken procedure can
+//   neither lose data nor spin.
 // - The close procedure runs once, on the first close(); destructors call
 //   no Scheme code.
 // - An error raised inside a procedure takes the VM's own paths; the port
@@ -38,8 +45,9 @@ public:
     bool hasPortPosition() const { return getPosition_ != FalseValue; }
     bool hasSetPortPosition() const { return setPosition_ != FalseValue; }
     // get-position's result (UnspecifiedValue without one), minus
-    // `buffered` when it is a fixnum.
-    Object position(int64_t buffered);
+    // `buffered` when it is a fixnum; binary ports check it is an exact
+    // integer.
+    Object position(int64_t buffered, bool isBinary);
     // Calls set-position!; false without one.
     bool setPosition(int64_t offset);
     // Calls close the first time only.
@@ -47,10 +55,14 @@ public:
     bool isClosed() const { return closed_; }
     CodePointString name(const char* prefix) const;
 
-    // read! on a fresh one-unit string or bytevector: the unit, or -1 at end.
+    // read! on a fresh string or bytevector of count units (count >= 1):
+    // the units delivered, none at the end of input.
+    CodePointString readChars(int64_t count);
+    int64_t readBytes(uint8_t* dst, int64_t count);
+    // The same for one unit: the unit, or -1 at the end.
     CodePoint readChar();
     int readByte();
-    // write! on a fresh one-character string; the result is not looked at.
+    // write! on a fresh one-character string, which must answer 1.
     void writeChar(CodePoint c);
     // write! over a fresh copy of bytes[start .. start + count) (given as the
     // whole copied vector with that start and count), until all are taken.
@@ -76,13 +88,15 @@ public:
 
     bool hasPortPosition() override { return procedures_.hasPortPosition(); }
     bool hasSetPortPosition() override { return procedures_.hasSetPortPosition(); }
-    Object position() override { return procedures_.position(static_cast<int64_t>(pushBack_.size())); }
+    Object position() override { return procedures_.position(static_cast<int64_t>(pushBack_.size()), false); }
     int close() override;
     bool isClosed() override { return procedures_.isClosed(); }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override { return procedures_.name("<custom-textual-input-port "); }
 
     CodePoint getChar() override;
+    CodePointString getString(int n) override;
+    CodePointString getStringAll() override;
     int lineNumber() override { return line_; }
     void unGetChar(CodePoint c) override;
     Transcoder* transcoder() override;
@@ -100,7 +114,7 @@ public:
 
     bool hasPortPosition() override { return procedures_.hasPortPosition(); }
     bool hasSetPortPosition() override { return procedures_.hasSetPortPosition(); }
-    Object position() override { return procedures_.position(0); }
+    Object position() override { return procedures_.position(0, false); }
     int close() override;
     bool isClosed() override { return procedures_.isClosed(); }
     bool setPosition(int64_t offset) override { return procedures_.setPosition(offset); }
@@ -121,13 +135,15 @@ public:
 
     bool hasPortPosition() override { return procedures_.hasPortPosition(); }
     bool hasSetPortPosition() override { return procedures_.hasSetPortPosition(); }
-    Object position() override { return procedures_.position(static_cast<int64_t>(pushBack_.size())); }
+    Object position() override { return procedures_.position(static_cast<int64_t>(pushBack_.size()), false); }
     int close() override;
     bool isClosed() override { return procedures_.isClosed(); }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override { return procedures_.name("<custom-textual-input/output-port "); }
 
     CodePoint getChar() override;
+    CodePointString getString(int n) override;
+    CodePointString getStringAll() override;
     int lineNumber() override { return line_; }
     void unGetChar(CodePoint c) override;
     Transcoder* transcoder() override;
@@ -147,7 +163,7 @@ public:
 
     bool hasPortPosition() override { return procedures_.hasPortPosition(); }
     bool hasSetPortPosition() override { return procedures_.hasSetPortPosition(); }
-    Object position() override { return procedures_.position(held_ != -1 ? 1 : 0); }
+    Object position() override { return procedures_.position(held_ != -1 ? 1 : 0, true); }
     int close() override;
     bool isClosed() override { return procedures_.isClosed() || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
@@ -177,7 +193,7 @@ public:
 
     bool hasPortPosition() override { return procedures_.hasPortPosition(); }
     bool hasSetPortPosition() override { return procedures_.hasSetPortPosition(); }
-    Object position() override { return procedures_.position(0); }
+    Object position() override { return procedures_.position(0, true); }
     int close() override;
     bool isClosed() override { return procedures_.isClosed() || pseudoClosed_; }
     bool setPosition(int64_t offset) override { return procedures_.setPosition(offset); }
@@ -206,7 +222,7 @@ public:
 
     bool hasPortPosition() override { return procedures_.hasPortPosition(); }
     bool hasSetPortPosition() override { return procedures_.hasSetPortPosition(); }
-    Object position() override { return procedures_.position(held_ != -1 ? 1 : 0); }
+    Object position() override { return procedures_.position(held_ != -1 ? 1 : 0, true); }
     int close() override;
     bool isClosed() override { return procedures_.isClosed() || pseudoClosed_; }
     bool setPosition(int64_t offset) override;

@@ -97,7 +97,7 @@ int64_t FileBinaryInputOutputPort::putBytes(const uint8_t* data, int64_t count)
 {
     if (count <= 0) return 0;
     const int64_t n = file_->write(data, count);
-    if (n < 0) escapeWithFileError(IoErrorWrite, file_);
+    if (n < count) escapeWithFileError(IoErrorWrite, file_);  // short only on a failure
     return n;
 }
 
@@ -142,16 +142,9 @@ bool BufferedFileBinaryInputOutputPort::writeOut()
     }
     const int64_t start = position_ - index_;
     if (file_->seek(start, 0) != start) return false;
-    int64_t written = 0;
-    while (written < index_) {
-        const int64_t w = file_->write(buffer_ + written, index_ - written);
-        if (w <= 0) {
-            // Keep the window whole: a later write-out starts at its start
-            // again, so nothing is lost and nothing lands twice elsewhere.
-            return false;
-        }
-        written += w;
-    }
+    // Short only on a failure; the window is kept whole then, so a later
+    // write-out starts at its start again and nothing is lost.
+    if (file_->write(buffer_, index_) != index_) return false;
     dirty_ = false;
     dropWindow();
     return true;
@@ -163,6 +156,8 @@ void BufferedFileBinaryInputOutputPort::writeOutOrEscape()
 }
 
 bool BufferedFileBinaryInputOutputPort::flushWithoutEscape() { return writeOut(); }
+
+std::string BufferedFileBinaryInputOutputPort::exitFlushErrorText() { return exitFlushText(toString(), file_); }
 
 void BufferedFileBinaryInputOutputPort::flush() { writeOutOrEscape(); }
 

@@ -1,5 +1,6 @@
 // FileBinaryInputPort (unbuffered, one byte of lookahead),
-// BufferedFileBinaryInputPort (8192-byte buffer) and StandardInputPort.
+// BufferedFileBinaryInputPort (8192-byte buffer) and StandardInputPort
+// (buffered).
 #include <cstring>
 
 #include "core/Raise.h"
@@ -110,9 +111,12 @@ int64_t FileBinaryInputPort::readBytes(uint8_t* buf, int64_t count, bool& isErro
 
 int64_t FileBinaryInputPort::readSome(uint8_t** buf, bool& isErrorOccured)
 {
-    uint8_t* data = allocateBytes(1);
+    // The byte already looked at answers on its own: reading more could
+    // wait for input the caller does not need.
+    const int64_t room = lookahead_ != -1 ? 1 : FilePortBufferSize;
+    uint8_t* data = allocateBytes(room);
     *buf = data;
-    return readBytes(data, 1, isErrorOccured);
+    return readBytes(data, room, isErrorOccured);
 }
 
 int64_t FileBinaryInputPort::readAll(uint8_t** buf, bool& isErrorOccured)
@@ -134,7 +138,7 @@ int64_t FileBinaryInputPort::readAll(uint8_t** buf, bool& isErrorOccured)
 
 // StandardInputPort ----------------------------------------------------------------
 
-StandardInputPort::StandardInputPort() : FileBinaryInputPort(&standardInputFile) {}
+StandardInputPort::StandardInputPort() : BufferedFileBinaryInputPort(&standardInputFile) {}
 
 StandardInputPort::~StandardInputPort()
 {
@@ -165,6 +169,12 @@ BufferedFileBinaryInputPort::BufferedFileBinaryInputPort(const char* path)
 {
     file_->open(path, OpenRead);
     buffer_ = allocateBytes(FilePortBufferSize);
+}
+
+BufferedFileBinaryInputPort::BufferedFileBinaryInputPort(File* file)
+    : file_(file), name_(ioTextFromAscii("<unknown file>")), closed_(false), pseudoClosed_(false),
+      buffer_(allocateBytes(FilePortBufferSize)), size_(0), index_(0), position_(0)
+{
 }
 
 BufferedFileBinaryInputPort::~BufferedFileBinaryInputPort()

@@ -65,11 +65,11 @@ int FileBinaryOutputPort::putU8(uint8_t v) { return static_cast<int>(putBytes(&v
 int64_t FileBinaryOutputPort::putBytes(const uint8_t* data, int64_t count)
 {
     if (count <= 0) return 0;
-    // File::write loops over short writes; a short total means a later
-    // chunk failed, which the next call reports.
+    // File::write loops over short writes, so a short total means a later
+    // chunk failed: the bytes that went out are counted, the rest reported.
     const int64_t n = file_->write(data, count);
-    if (n < 0) escapeWithFileError(IoErrorWrite, file_);
-    position_ += n;
+    if (n > 0) position_ += n;
+    if (n < count) escapeWithFileError(IoErrorWrite, file_);
     return n;
 }
 
@@ -148,19 +148,19 @@ bool BufferedFileBinaryOutputPort::flushWithoutEscape()
 {
     int64_t written = 0;
     bool ok = true;
-    while (written < index_) {
-        const int64_t w = file_->write(buffer_ + written, index_ - written);
-        if (w <= 0) {  // a failure, or no progress: stop rather than spin
-            ok = false;
-            break;
-        }
-        written += w;
+    if (index_ > 0) {
+        // Short only on a failure (File::write loops over short writes).
+        const int64_t w = file_->write(buffer_, index_);
+        if (w > 0) written = w;
+        ok = w == index_;
     }
     // Unwritten bytes stay waiting, in order, for a later flush.
     if (written > 0 && written < index_) memmove(buffer_, buffer_ + written, static_cast<size_t>(index_ - written));
     index_ -= written;
     return ok;
 }
+
+std::string BufferedFileBinaryOutputPort::exitFlushErrorText() { return exitFlushText(toString(), file_); }
 
 void BufferedFileBinaryOutputPort::escapeWithWriteError() { escapeWithFileError(IoErrorWrite, file_); }
 

@@ -4,6 +4,7 @@
 // see them and a port nobody else references is still finalised; its
 // destructor takes it off the list before the memory can be reused.
 #include <cstdlib>
+#include <string>
 
 #include <gc/gc.h>
 
@@ -26,7 +27,7 @@ void linkForExitFlush(ExitFlushLink& link, ExitFlushable* owner)
     if (link.linked) return;
     if (!exitHandlerInstalled) {
         exitHandlerInstalled = true;
-        std::atexit(flushOpenFilePortsForExit);
+        std::atexit(flushOpenFilePortsAtExit);
     }
     link.hiddenOwner = hide(owner);
     link.hiddenPrevious = 0;
@@ -51,10 +52,18 @@ void unlinkFromExitFlush(ExitFlushLink& link)
     link.linked = false;
 }
 
-void flushOpenFilePortsForExit()
+bool flushOpenFilePortsForExit(std::string* firstError)
 {
-    for (ExitFlushLink* l = reveal(hiddenHead); l; l = reveal(l->hiddenNext))
-        static_cast<ExitFlushable*>(GC_REVEAL_POINTER(l->hiddenOwner))->flushWithoutEscape();
+    bool ok = true;
+    for (ExitFlushLink* l = reveal(hiddenHead); l; l = reveal(l->hiddenNext)) {
+        ExitFlushable* port = static_cast<ExitFlushable*>(GC_REVEAL_POINTER(l->hiddenOwner));
+        if (port->flushWithoutEscape()) continue;
+        if (ok && firstError) *firstError = port->exitFlushErrorText();
+        ok = false;
+    }
+    return ok;
 }
+
+void flushOpenFilePortsAtExit() { flushOpenFilePortsForExit(nullptr); }
 
 }  // namespace scheme

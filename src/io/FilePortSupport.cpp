@@ -10,6 +10,7 @@
 #include "numeric/Number.h"
 #include "core/Raise.h"
 #include "platform/File.h"
+#include "platform/OsText.h"
 
 namespace scheme {
 
@@ -32,6 +33,15 @@ void escapeWithFileError(int kind, File* file)
 Object positionObject(int64_t position)
 {
     return makeIntegerFromInt64(position);
+}
+
+std::string exitFlushText(const CodePointString& name, File* file)
+{
+    const char* path = osTextFrom(name);
+    std::string text = path ? path : "";
+    text += ": ";
+    text += file->lastErrorText();
+    return text;
 }
 
 CodePointString portName(const char* prefix, const CodePointString& name)

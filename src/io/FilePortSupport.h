@@ -3,6 +3,7 @@
 #define SCHEME_IO_FILEPORTSUPPORT_H
 
 #include <cstdint>
+#include <string>
 
 #include "core/CodePointString.h"
 #include "core/Object.h"
@@ -16,6 +17,9 @@ class File;
 
 // The exact integer for a position.
 Object positionObject(int64_t position);
+
+// "name: error text" for the message about output lost at exit.
+std::string exitFlushText(const CodePointString& name, File* file);
 
 // "<prefix" name ">"
 CodePointString portName(const char* prefix, const CodePointString& name);

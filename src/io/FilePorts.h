@@ -38,6 +38,7 @@
 #define SCHEME_IO_FILEPORTS_H
 
 #include <cstdint>
+#include <string>
 
 #include "core/CodePointString.h"
 #include "io/Port.h"
@@ -64,6 +65,7 @@ public:
     bool isClosed() override { return closed_ || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override;
+    CodePointString sourceName() override { return name_; }
 
     bool hasInvalidHandle() override;
     int pseudoClose() override;
@@ -73,7 +75,7 @@ public:
     int getU8() override;
     int lookaheadU8() override;
     int64_t readBytes(uint8_t* buf, int64_t count, bool& isErrorOccured) override;
-    // At most one byte per call: the port is unbuffered.
+    // The byte looked at, or else what one read brings (up to 8192 bytes).
     int64_t readSome(uint8_t** buf, bool& isErrorOccured) override;
     int64_t readAll(uint8_t** buf, bool& isErrorOccured) override;
 
@@ -90,6 +92,7 @@ class BufferedFileBinaryInputPort : public BinaryInputPort {
 public:
     explicit BufferedFileBinaryInputPort(const CodePointString& path);
     explicit BufferedFileBinaryInputPort(const char* path);  // narrow text, UTF-8 decoded for the name
+    explicit BufferedFileBinaryInputPort(File* file);        // "<unknown file>"
     ~BufferedFileBinaryInputPort() override;
 
     bool hasPortPosition() override { return true; }
@@ -99,6 +102,7 @@ public:
     bool isClosed() override { return closed_ || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override;
+    CodePointString sourceName() override { return name_; }
 
     bool hasInvalidHandle() override;
     int pseudoClose() override;
@@ -111,8 +115,10 @@ public:
     int64_t readSome(uint8_t** buf, bool& isErrorOccured) override;
     int64_t readAll(uint8_t** buf, bool& isErrorOccured) override;
 
-private:
+protected:
     // Fills the empty buffer; false on a read failure with nothing read.
+    // From anything but a regular file one read is made: a pipe or terminal
+    // is never waited on for more than it has delivered.
     bool fill();
     // Up to k bytes into dst; short only at end of file or on failure.
     int64_t take(uint8_t* dst, int64_t k, bool& isErrorOccured);
@@ -127,7 +133,9 @@ private:
     int64_t position_;
 };
 
-class StandardInputPort : public FileBinaryInputPort {
+// Buffered: what one read of a terminal or pipe brings is kept for the next
+// reads, and no read waits for more than the caller needs.
+class StandardInputPort : public BufferedFileBinaryInputPort {
 public:
     StandardInputPort();  // on standardInputFile
     ~StandardInputPort() override;
@@ -138,6 +146,7 @@ public:
     bool setPosition(int64_t) override { return false; }
     int close() override;  // marks the port closed only
     CodePointString toString() override;
+    CodePointString sourceName() override { return toString(); }
 };
 
 class FileBinaryOutputPort : public BinaryOutputPort {
@@ -194,6 +203,8 @@ class ExitFlushable {
 public:
     // Flushes without escaping; false on a failure.
     virtual bool flushWithoutEscape() = 0;
+    // The text of the failure, after flushWithoutEscape answered false.
+    virtual std::string exitFlushErrorText() = 0;
 };
 struct ExitFlushLink {
     uintptr_t hiddenPrevious = 0;
@@ -240,6 +251,7 @@ public:
     // The flush without the escape: false on a failure, whose text is then
     // in the File's lastErrorMessage.
     bool flushWithoutEscape() override;
+    std::string exitFlushErrorText() override;
     int64_t waitingBytes() const { return index_; }
 
 protected:
@@ -300,6 +312,7 @@ public:
     bool isClosed() override { return closed_ || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override;
+    CodePointString sourceName() override { return name_; }
 
     bool hasInvalidHandle() override;
     int pseudoClose() override;
@@ -344,6 +357,7 @@ public:
     bool isClosed() override { return closed_ || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override;
+    CodePointString sourceName() override { return name_; }
 
     bool hasInvalidHandle() override;
     int pseudoClose() override;
@@ -365,6 +379,7 @@ public:
     virtual int64_t writeToBuffer(const uint8_t* data, int64_t count) = 0;
 
     bool flushWithoutEscape() override;
+    std::string exitFlushErrorText() override;
 
 protected:
     // Puts the window back at its place; false on a write failure.
@@ -401,10 +416,13 @@ public:
     int64_t writeToBuffer(const uint8_t* data, int64_t count) override;
 };
 
-// Flushes every open buffered output and input/output file port, dropping
-// failures. Runs at process exit (registered with atexit by the first such
-// port); callable at any time.
-void flushOpenFilePortsForExit();
+// Flushes every open buffered output and input/output file port without
+// escaping; false when one failed (firstError, when given, gets the text of
+// the first failure). The exit paths call it to learn whether output was
+// lost; it also runs from the exit list (atexit, registered by the first
+// such port) for exits that take no exit path.
+bool flushOpenFilePortsForExit(std::string* firstError = nullptr);
+void flushOpenFilePortsAtExit();
 
 }  // namespace scheme
 

@@ -151,11 +151,21 @@ const char* stringEscape(CodePoint c)
     case 9: return "\\t";
     case 10: return "\\n";
     case 11: return "\\v";
+    case 12: return "\\f";
     case 13: return "\\r";
     case '"': return "\\\"";
     case '\\': return "\\\\";
     default: return nullptr;
     }
+}
+
+// Characters that would not read back as themselves if written as they
+// are: the C0 and C1 controls (U+0000 cannot stand in source text at all)
+// and the line separators a textual port folds into a linefeed. They are
+// written as hex escapes.
+bool needsHexEscape(CodePoint c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
 bool isAsciiLetter(CodePoint c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -186,13 +196,6 @@ bool isSubsequent(CodePoint c) { return isInitial(c) || isDigit(c) || c == '+' |
 // An address reduced to the 30 signed bits of a fixnum, as such a fixnum
 // would print.
 int64_t addressAsFixnum(word address) { return static_cast<int64_t>(address << 34) >> 34; }
-
-size_t nameLength(const CodePoint* name)
-{
-    size_t n = 0;
-    while (name[n] != 0) n++;
-    return n;
-}
 
 bool nameEquals(const CodePoint* name, const char* s)
 {
@@ -247,7 +250,7 @@ private:
     void vectorRest(Object v, uint32_t index, bool isWrite);
     void printHeapObject(Object obj, bool isWrite);
     void printNumber(Object obj);
-    void printSymbol(const CodePoint* name, bool isWrite);
+    void printSymbol(const CodePoint* name, size_t n, bool isWrite);
     void printString(const CodePointString& s, bool isWrite);
     void printChar(CodePoint c, bool isWrite);
     // For a labelled container: "#n#" when already printed (true: done), else
@@ -375,8 +378,15 @@ void Printer::printChar(CodePoint c, bool isWrite)
     }
     put("#\\");
     const char* name = characterName(c);
-    if (name != nullptr) put(name);
-    else port_->putChar(c);
+    if (name != nullptr) {
+        put(name);
+    } else if (needsHexEscape(c)) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "x%x", static_cast<unsigned>(c));
+        put(buf);
+    } else {
+        port_->putChar(c);
+    }
 }
 
 void Printer::printString(const CodePointString& s, bool isWrite)
@@ -387,20 +397,26 @@ void Printer::printString(const CodePointString& s, bool isWrite)
     }
     port_->putChar('"');
     const size_t n = s.size();
+    char buf[16];
     for (size_t i = 0; i < n; i++) {
         const CodePoint c = s[i];
         const char* escape = stringEscape(c);
-        if (escape != nullptr) put(escape);
-        else port_->putChar(c);
+        if (escape != nullptr) {
+            put(escape);
+        } else if (needsHexEscape(c)) {
+            std::snprintf(buf, sizeof buf, "\\x%x;", static_cast<unsigned>(c));
+            put(buf);
+        } else {
+            port_->putChar(c);
+        }
     }
     port_->putChar('"');
 }
 
 // A written symbol reads back as the same symbol: a character that could not
 // stand where it stands is written as \x<hex>; (the empty name as ||).
-void Printer::printSymbol(const CodePoint* name, bool isWrite)
+void Printer::printSymbol(const CodePoint* name, size_t n, bool isWrite)
 {
-    const size_t n = nameLength(name);
     if (!isWrite) {
         for (size_t i = 0; i < n; i++) port_->putChar(name[i]);
         return;
@@ -414,7 +430,9 @@ void Printer::printSymbol(const CodePoint* name, bool isWrite)
     for (size_t i = 0; i < n; i++) {
         const CodePoint c = name[i];
         const bool isPlain = isPeculiar || (i == 0 ? isInitial(c) : isSubsequent(c));
-        if (isPlain) {
+        // A code point that no escape can name (a surrogate or beyond
+        // U+10FFFF) is written as it is: that is how the reader took it in.
+        if (isPlain || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             port_->putChar(c);
         } else {
             std::snprintf(buf, sizeof buf, "\\x%x;", static_cast<unsigned>(c));
@@ -443,7 +461,7 @@ void Printer::printHeapObject(Object obj, bool isWrite)
         printString(obj.toString()->data(), isWrite);
         return;
     case HeapKind::Symbol:
-        printSymbol(obj.toSymbol()->name(), isWrite);
+        printSymbol(obj.toSymbol()->name(), obj.toSymbol()->length(), isWrite);
         return;
     case HeapKind::Vector:
         if (printLabel(obj)) return;

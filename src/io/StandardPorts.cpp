@@ -16,24 +16,9 @@ Object standardErrorObject = FalseValue;
 
 }  // namespace
 
-Transcoder* makeStandardPortTranscoder() { return new Transcoder(new UTF8Codec(), EolLf, IgnoreErrorMode); }
+Transcoder* makeStandardPortTranscoder() { return new Transcoder(new UTF8Codec(), EolLf, ReplaceErrorMode); }
 
 Transcoder* makeUtf16Transcoder() { return new Transcoder(new UTF16Codec(1), EolLf, IgnoreErrorMode); }
-
-Object makeStandardTextualInputPort()
-{
-    return makeTranscodedTextualInputPort(new StandardInputPort(), makeStandardPortTranscoder());
-}
-
-Object makeStandardTextualOutputPort()
-{
-    return makeTranscodedTextualOutputPort(new StandardOutputPort(), makeStandardPortTranscoder());
-}
-
-Object makeStandardTextualErrorPort()
-{
-    return makeTranscodedTextualOutputPort(new StandardErrorPort(), makeStandardPortTranscoder());
-}
 
 Object standardBinaryInputPortObject()
 {
@@ -51,6 +36,26 @@ Object standardBinaryErrorPortObject()
 {
     if (standardErrorObject == FalseValue) standardErrorObject = wrapBinaryOutputPort(new StandardErrorPort());
     return standardErrorObject;
+}
+
+// The textual ports go through the same binary ports as the builtins, so
+// text and bytes written to one stream keep their order.
+Object makeStandardTextualInputPort()
+{
+    return makeTranscodedTextualInputPort(standardBinaryInputPortObject().toBinaryInputPort(),
+                                          makeStandardPortTranscoder());
+}
+
+Object makeStandardTextualOutputPort()
+{
+    return makeTranscodedTextualOutputPort(standardBinaryOutputPortObject().toBinaryOutputPort(),
+                                           makeStandardPortTranscoder());
+}
+
+Object makeStandardTextualErrorPort()
+{
+    return makeTranscodedTextualOutputPort(standardBinaryErrorPortObject().toBinaryOutputPort(),
+                                           makeStandardPortTranscoder());
 }
 
 }  // namespace scheme

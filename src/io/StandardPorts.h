@@ -2,7 +2,11 @@
 // objects.
 //
 // All three speak UTF-8, terminal or not (a terminal is a UTF-8 byte stream
-// here). End of input on a terminal is end of file. Standard output is line
+// here), and decode in mode replace (U+FFFD for each bad sequence). End of
+// input on a terminal is end of file. Each stream has one binary port, made
+// on first use and shared by the textual ports and the standard-...-port
+// builtins, so text and bytes keep their order. Standard input is buffered
+// (one read at a time from a terminal or pipe); standard output is line
 // buffered (it writes out when its buffer fills, on a flush and at exit);
 // standard error is unbuffered. Closing any of them never closes
 // descriptors 0-2 (FilePorts.h).
@@ -15,8 +19,8 @@ namespace scheme {
 
 class Transcoder;
 
-// A new transcoder over a new UTF-8 codec, style lf, mode ignore, for each
-// standard port made at start-up.
+// A new transcoder over a new UTF-8 codec, style lf, mode replace, for each
+// standard textual port.
 Transcoder* makeStandardPortTranscoder();
 // A new transcoder over a new UTF-16 codec with the byte order fixed to
 // little-endian (no byte-order mark read or written), style lf, mode
@@ -24,8 +28,8 @@ Transcoder* makeStandardPortTranscoder();
 // speak UTF-8, terminals included.
 Transcoder* makeUtf16Transcoder();
 
-// New textual ports (kinds 43, 55, 55) over new standard binary ports,
-// for the VM's current ports at start-up.
+// New textual ports (kinds 43, 55, 55) over the standard binary ports, for
+// the VM's current ports at start-up.
 Object makeStandardTextualInputPort();
 Object makeStandardTextualOutputPort();
 Object makeStandardTextualErrorPort();

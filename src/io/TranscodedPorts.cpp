@@ -103,6 +103,8 @@ CodePointString TranscodedTextualInputOutputPort::toString()
     return bracketName("<transcoded-textual-input/output-port ", static_cast<BinaryInputPort*>(port_));
 }
 
+int TranscodedTextualInputOutputPort::bufferMode() { return port_->bufferMode(); }
+
 void TranscodedTextualInputOutputPort::putChar(CodePoint c) { transcoder_->putChar(port_, c, &state_); }
 
 void TranscodedTextualInputOutputPort::flush() { port_->flush(); }

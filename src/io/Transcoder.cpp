@@ -103,7 +103,7 @@ void Transcoder::putString(BinaryOutputPort* port, const CodePointString& s, Tra
 
 Transcoder* makeUtf8Transcoder()
 {
-    return new Transcoder(new UTF8Codec(), EolLf, IgnoreErrorMode);
+    return new Transcoder(new UTF8Codec(), EolLf, ReplaceErrorMode);
 }
 
 }  // namespace scheme

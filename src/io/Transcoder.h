@@ -87,8 +87,10 @@ private:
     int errorHandlingMode_;
 };
 
-// A new transcoder over a new UTF-8 codec, style lf, mode ignore: the answer
-// of string and custom ports to "which transcoder?".
+// A new transcoder over a new UTF-8 codec, style lf, mode replace: the
+// native transcoder, the one of open-input-file, open-output-file and the
+// file loader, and the answer of string and custom ports to "which
+// transcoder?". Bad input bytes become U+FFFD, never silently dropped.
 Transcoder* makeUtf8Transcoder();
 
 }  // namespace scheme

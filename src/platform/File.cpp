@@ -4,6 +4,7 @@
 #include "platform/File.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,17 @@ namespace scheme {
 constinit File standardInputFile(0);
 constinit File standardOutputFile(1);
 constinit File standardErrorFile(2);
+
+namespace {
+
+// A write beyond the file-size limit fails with EFBIG, reported like any
+// other write failure, instead of ending the process by signal.
+[[maybe_unused]] const bool fileSizeSignalIgnored = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+}();
+
+}  // namespace
 
 namespace {
 
@@ -105,7 +117,10 @@ int64_t File::write(const void* buffer, int64_t count)
             lastError_ = errno;
             return done > 0 ? done : -1;
         }
-        if (n == 0) break;  // no progress: report what was written, never spin
+        if (n == 0) {  // no progress: report what was written, never spin
+            lastError_ = EIO;
+            return done > 0 ? done : -1;
+        }
         done += n;
     }
     lastError_ = 0;

@@ -7,9 +7,12 @@
 // lastErrorMessage() at any later point.
 //
 // Invariants:
-// - read and write retry on EINTR; write loops over short writes and answers
-//   the bytes written when a later chunk fails (the failure shows on the
-//   next call), so a port never counts bytes twice or loses its place.
+// - read and write retry on EINTR; write loops over short writes, so it
+//   answers fewer bytes than asked only when a later chunk failed (the
+//   error is then in lastError): a port never counts bytes twice or loses
+//   its place, and a short answer is always a failure to report.
+// - SIGXFSZ is ignored by the process: a write beyond the file-size limit
+//   fails with EFBIG like any other write.
 // - Descriptors 0, 1 and 2 are never closed: closing the File of a standard
 //   stream only marks it closed, so the next file the process opens can never
 //   become standard output or error.
@@ -63,8 +66,9 @@ public:
 
     // Bytes read, 0 at end of file, -1 on failure. A count of 0 makes no call.
     int64_t read(void* buffer, int64_t count);
-    // Bytes written (all of them unless a later chunk failed), -1 when
-    // nothing could be written. A count of 0 makes no call and answers 0.
+    // Bytes written: all of them, or fewer when a later chunk failed (the
+    // error in lastError); -1 when nothing could be written. A count of 0
+    // makes no call and answers 0.
     int64_t write(const void* buffer, int64_t count);
     // whence 1 from the current position, 2 from the end, anything else from
     // the start. The new absolute position, or -1.

@@ -9,7 +9,8 @@
 
 namespace scheme {
 
-// The modification time in seconds since 1970-01-01 UTC; false on failure.
+// The modification time in seconds since 1970-01-01 UTC; false on failure
+// (errno kept for the caller).
 bool fileModificationTime(const CodePointString& path, int64_t& seconds);
 // Removes the file; false on failure (errno kept for the caller).
 bool removeFile(const CodePointString& path);

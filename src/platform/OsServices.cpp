@@ -67,14 +67,20 @@ bool osReadDirectory(const char* path, DirectoryVisitor visit, void* context)
 {
     DIR* dir = opendir(path);
     if (!dir) return false;
+    int error = 0;
     for (;;) {
         errno = 0;
         struct dirent* d = readdir(dir);
-        if (!d) break;
+        if (!d) {
+            error = errno;  // 0 at the end of the listing
+            break;
+        }
         visit(d->d_name, context);
     }
     closedir(dir);
-    return true;
+    // A listing cut short by a failure is a failure, not a shorter listing.
+    errno = error;
+    return error == 0;
 }
 
 char* osExecutableDirectory()

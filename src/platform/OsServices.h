@@ -39,7 +39,8 @@ void osForEachEnvironmentEntry(EnvironmentVisitor visit, void* context);
 
 // Calls visit(entryName, context) for every entry of the directory, "." and
 // ".." included, in readdir order. The path is used as it is (no pattern
-// expansion). False when the directory cannot be opened.
+// expansion). False (errno set) when the directory cannot be opened or a
+// read of it fails.
 using DirectoryVisitor = void (*)(const char* entryName, void* context);
 bool osReadDirectory(const char* path, DirectoryVisitor visit, void* context);
 
@@ -64,8 +65,9 @@ CodePoint* getEnvironmentVariable(const CodePointString& name);
 // first.
 Object environmentAlist();
 // New Strings naming every entry, "." and ".." included, in the reverse of
-// the listing order; FalseValue when the directory cannot be opened.
-Object readDirectory(const CodePointString& path);
+// the listing order; FalseValue when the directory cannot be opened or read
+// to its end, with the errno of the failure in *errorCode when given.
+Object readDirectory(const CodePointString& path, int* errorCode = nullptr);
 // The executable's directory ending with '/'; on failure the empty string
 // with isErrorOccured set (it is never cleared).
 CodePointString executableDirectory(bool& isErrorOccured);

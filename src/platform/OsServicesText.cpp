@@ -1,5 +1,7 @@
 // The OS services in the system's own types, over the narrow layer of
 // OsServices.cpp.
+#include <cerrno>
+
 #include <gc/gc.h>
 
 #include "core/CodePointString.h"
@@ -58,10 +60,13 @@ Object environmentAlist()
     return result;
 }
 
-Object readDirectory(const CodePointString& path)
+Object readDirectory(const CodePointString& path, int* errorCode)
 {
     const char* p = osTextFrom(path);
-    if (!p) return FalseValue;
+    if (!p) {
+        if (errorCode) *errorCode = EINVAL;
+        return FalseValue;
+    }
     Object result = EmptyList;
     const bool ok = osReadDirectory(
         p,
@@ -70,6 +75,7 @@ Object readDirectory(const CodePointString& path)
             *list = cons(makeStringFromCString(entry), *list);
         },
         &result);
+    if (!ok && errorCode) *errorCode = errno;
     return ok ? result : FalseValue;
 }
 

@@ -233,6 +233,9 @@ Token DatumLexer::next()
             skipLine();
             continue;
         case '|':
+            // || is the empty symbol, which has no other written form.
+            if (peek(1) == '|' && isDelimiter(peek(2))) return finish(Token::Identifier, 2);
+            return finish(Token::Invalid, 1);
         case 0:  // U+0000 in source text is an error, never an end of input
             return finish(Token::Invalid, 1);
         case '#':

@@ -5,7 +5,8 @@
 // booleans, characters, strings, regexps) take the longest text that a
 // delimiter follows; the delimiter is looked at but not consumed. On a tie a
 // number wins over an identifier. Text that no rule accepts is the Invalid
-// token, one character long.
+// token, one character long. "||" alone is the empty symbol, the one
+// symbol without another written form.
 //
 // Characters come from the port one at a time, only when a decision needs
 // them; lookahead stays in the buffer and is given back by giveBack().

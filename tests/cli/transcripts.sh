@@ -12,7 +12,8 @@
 # libraries there are found by relative names. Standard output and standard
 # error are compared whole (a missing final line break is not counted), the
 # error port without its " Stack trace:" block, whose lines name places in
-# the boot images' sources.
+# the boot images' sources. In both, the case's directory is written $PWD and
+# the kelp executable's directory $KELP_DIR.
 set -u
 kelp=${1:?usage: transcripts.sh path-to-kelp [FILE.t...]}
 kelp=$(cd "$(dirname "$kelp")" && pwd)/$(basename "$kelp")
@@ -32,6 +33,7 @@ without_trace() {
        { skip = 0; print }'
 }
 with_final_newline() { sed -e '$a\'; }
+places() { sed -e "s|$tmp/work|\$PWD|g" -e "s|$(dirname "$kelp")|\$KELP_DIR|g"; }
 
 passed=0
 failed=0
@@ -41,8 +43,8 @@ run_case() {
   (cd "$tmp/work" && eval "$command") <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
   local rc=$? why=""
   [ "$rc" = "$status" ] || why="status $rc, wanted $status"
-  with_final_newline <"$tmp/out" >"$tmp/out.n"
-  without_trace <"$tmp/err" | with_final_newline >"$tmp/err.n"
+  places <"$tmp/out" | with_final_newline >"$tmp/out.n"
+  without_trace <"$tmp/err" | places | with_final_newline >"$tmp/err.n"
   cmp -s "$tmp/out.n" "$tmp/want-out" || why="${why:+$why; }stdout differs"
   cmp -s "$tmp/err.n" "$tmp/want-err" || why="${why:+$why; }stderr differs"
   if [ -z "$why" ]; then

@@ -1,5 +1,7 @@
 // libFuzzer target: the datum reader over arbitrary text and the number
-// reader over arbitrary number texts.
+// reader over arbitrary number texts, with a round-trip oracle: every datum
+// read is written, and reading that text must give exactly one datum equal
+// to the first, so write output always reads back.
 //
 // The first byte chooses the mode; the rest is decoded as UTF-8 where it is
 // valid and taken byte by byte (as code points 0-255) where it is not, so
@@ -12,10 +14,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/CodePointString.h"
+#include "core/Equality.h"
 #include "core/Runtime.h"
 #include "io/Port.h"
 #include "io/PortMakers.h"
+#include "io/Printer.h"
 #include "reader/Reader.h"
 
 using namespace scheme;
@@ -24,6 +31,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     initRuntime();
     return 0;
+}
+
+static void printCodePoints(const char* label, const CodePointString& text)
+{
+    std::fprintf(stderr, "%s:", label);
+    for (CodePoint c : text) std::fprintf(stderr, " %x", static_cast<unsigned>(c));
+    std::fprintf(stderr, "\n");
+}
+
+// The written form of d must read back as one datum equal to d. Every NaN
+// is written +nan.0, so a datum whose NaN had another bit pattern comes back
+// with the reader's NaN: equal written forms are accepted then.
+static void checkRoundTrip(Object d)
+{
+    const CodePointString written = writeToText(d);
+    TextualInputPort* port = makeStringInputPort(written).toTextualInputPort();
+    bool error = false;
+    const Object again = readDatum(port, &error);
+    bool failed = error || (!equalObjects(d, again) && !(writeToText(again) == written));
+    if (!failed) {
+        const Object rest = readDatum(port, &error);
+        failed = error || rest != EofObject;
+    }
+    if (!failed) return;
+    printCodePoints("written form that does not read back", written);
+    std::abort();
 }
 
 static void readAll(const CodePointString& text)
@@ -36,6 +69,7 @@ static void readAll(const CodePointString& text)
         bool error = false;
         const Object d = readDatum(port, &error);
         if (error || d == EofObject) break;
+        checkRoundTrip(d);
     }
 }
 

@@ -272,7 +272,8 @@
 ;; Names kept in caches differ from run to run; plain gensyms repeat.
 (let ((a ((t/lm 'library/unique-symbol) 'x))
       (b ((t/lm 'library/unique-symbol) 'x)))
-  (t/show "unique names: same " (eq? a b) ", made from " (ungensym a) " " (ungensym b)))
+  (t/show "unique names: same " (eq? a b) ", made from " (ungensym a) " " (ungensym b)
+          ", a plain one is its own name " (let ((c ((t/lm 'library/unique-symbol)))) (eq? c (ungensym c)))))
 (t/write-file "names.sps"
               "(import (rnrs) (kelp)) (write (list (gensym 'x) ((symbol-value 'library/unique-symbol) 'x)))")
 (let* ((kelp (string-append (kelp-executable-path) "/kelp"))

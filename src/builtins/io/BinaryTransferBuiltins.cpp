@@ -3,6 +3,7 @@
 // sys-port-seek.
 #include <gc/gc.h>
 
+#include "builtins/io/ByteReading.h"
 #include "builtins/io/PortArguments.h"
 #include "core/Builtin.h"
 #include "core/ByteVector.h"
@@ -30,19 +31,13 @@ bool rangeValue(Object o, int64_t& out)
     return true;
 }
 
-Object bytesOrEof(uint8_t* data, int64_t count)
-{
-    if (count == 0) return EofObject;
-    return wrapByteVector(gcNew<ByteVector>(data, static_cast<size_t>(count)));
-}
-
 }  // namespace
 
 Object putU8Ex(VM* vm, int argc, Object* argv)
 {
     const char* who = "put-u8";
     KELP_CHECK(checkArgumentCount(vm, who, argc, 2));
-    BinaryOutputPort* port = binaryOutputPortArgument(vm, who, argv[0], Closed::Ignore);
+    BinaryOutputPort* port = binaryOutputPortArgument(vm, who, argv[0], Closed::Test);
     if (!port) return UnspecifiedValue;
     KELP_CHECK(checkType(vm, who, "octet", argv[1], argv[1].isOctet()));
     KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, argv[0], who); }
@@ -92,7 +87,7 @@ Object getBytevectorSomeEx(VM* vm, int argc, Object* argv)
     KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, argv[0], who); }
     const int64_t n = port->readSome(&data, failed);
     site.disarm();
-    if (failed) return raiseAssertionViolation(vm, who, "read error", EmptyList);
+    if (failed) return raiseReadFailure(vm, who, argv[0], port, data, n);
     return bytesOrEof(data, n);
 }
 
@@ -107,7 +102,7 @@ Object getBytevectorAllEx(VM* vm, int argc, Object* argv)
     KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, argv[0], who); }
     const int64_t n = port->readAll(&data, failed);
     site.disarm();
-    if (failed) return raiseAssertionViolation(vm, who, "read error", EmptyList);
+    if (failed) return raiseReadFailure(vm, who, argv[0], port, data, n);
     return bytesOrEof(data, n);
 }
 

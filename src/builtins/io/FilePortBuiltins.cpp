@@ -168,11 +168,16 @@ Object openFileInputPortEx(VM* vm, int argc, Object* argv)
 
 namespace {
 
-// The output and input/output openers differ only in their port classes,
-// their wrappers and whether the port becomes active; the checks, the
-// file-option decision and the failure handling are one.
+// The output and input/output openers differ only in their port classes
+// and their wrappers; the checks, the file-option decision and the failure
+// handling are one.
+//
+// File ports are not active ports of the VM: the file-port exit list, which
+// holds no port alive, writes out their buffers at exit, so a port the
+// program drops is reclaimed (its descriptor and buffer with it) and its
+// output still reaches the file.
 template <class Base, class Line, class Unbuffered, class Block, class Wrap, class Transcode>
-Object openWritable(VM* vm, const char* who, int argc, Object* argv, Wrap wrap, Transcode transcode, bool active)
+Object openWritable(VM* vm, const char* who, int argc, Object* argv, Wrap wrap, Transcode transcode)
 {
     Mode mode;
     Transcoder* transcoder;
@@ -191,9 +196,7 @@ Object openWritable(VM* vm, const char* who, int argc, Object* argv, Wrap wrap, 
         }
     });
     if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0], openOptions);
-    const Object result = transcoder ? transcode(port, transcoder) : wrap(port);
-    if (active) vm->registerActivePort(result);
-    return result;
+    return transcoder ? transcode(port, transcoder) : wrap(port);
 }
 
 }  // namespace
@@ -202,17 +205,15 @@ Object openFileOutputPortEx(VM* vm, int argc, Object* argv)
 {
     return openWritable<BinaryOutputPort, LineBufferedFileBinaryOutputPort, FileBinaryOutputPort,
                         BlockBufferedFileBinaryOutputPort>(vm, "open-file-output-port", argc, argv,
-                                                           wrapBinaryOutputPort, makeTranscodedTextualOutputPort, true);
+                                                           wrapBinaryOutputPort, makeTranscodedTextualOutputPort);
 }
 
-// Input/output ports are not active ports: the file-port exit list flushes
-// the buffered ones at exit, so their output is not lost.
 Object openFileInputSlashOutputPortEx(VM* vm, int argc, Object* argv)
 {
     return openWritable<BinaryInputOutputPort, LineBufferedFileBinaryInputOutputPort, FileBinaryInputOutputPort,
                         BlockBufferedFileBinaryInputOutputPort>(vm, "open-file-input/output-port", argc, argv,
                                                                 wrapBinaryInputOutputPort,
-                                                                makeTranscodedTextualInputOutputPort, false);
+                                                                makeTranscodedTextualInputOutputPort);
 }
 
 Object openOutputFileEx(VM* vm, int argc, Object* argv)
@@ -224,9 +225,7 @@ Object openOutputFileEx(VM* vm, int argc, Object* argv)
     // Truncated: rewriting a file with shorter text must not leave the old tail.
     BinaryOutputPort* port = openFilePort([&] { return new BlockBufferedFileBinaryOutputPort(argv[0].toString()->data(), OpenTruncate); });
     if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0]);
-    const Object result = makeTranscodedTextualOutputPort(port, transcoder);
-    vm->registerActivePort(result);
-    return result;
+    return makeTranscodedTextualOutputPort(port, transcoder);
 }
 
 Object closePortEx(VM* vm, int argc, Object* argv)
@@ -236,14 +235,7 @@ Object closePortEx(VM* vm, int argc, Object* argv)
     const Object o = argv[0];
     Port* port = asPort(o);
     if (!port) return raiseWrongArgumentType(vm, who, "port", o, EmptyList);
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, o, who); }
-    port->close();
-    site.disarm();
-    if (o.isTextualOutputPort() || o.isBinaryOutputPort() || o.isBinaryInputOutputPort() ||
-        o.isTextualInputOutputPort()) {
-        vm->unregisterActivePort(o);
-    }
-    return UnspecifiedValue;
+    return closePortArgument(vm, who, o, port);
 }
 
 Object makeTranscoderEx(VM* vm, int argc, Object* argv)

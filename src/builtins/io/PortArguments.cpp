@@ -6,6 +6,7 @@
 #include <gc/gc.h>
 
 #include "core/Raise.h"
+#include "core/VM.h"
 #include "platform/File.h"
 #include "reader/Reader.h"
 
@@ -104,6 +105,15 @@ Object readDatumRaising(VM* vm, const char* who, Object portObject, TextualInput
         return raiseImplementationRestriction(vm, makeStringFromCString(who), port->error(), EmptyList);
     }
     return raiseLexicalViolation(vm, makeStringFromCString(who), port->error(), EmptyList);
+}
+
+Object closePortArgument(VM* vm, const char* who, Object portObject, Port* port)
+{
+    vm->unregisterActivePort(portObject);
+    return withPortErrorSite(vm, portObject, who, [port] {
+        port->close();
+        return UnspecifiedValue;
+    });
 }
 
 bool outOfDescriptors(BinaryPort* port)

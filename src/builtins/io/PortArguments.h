@@ -49,6 +49,11 @@ Object withPortErrorSite(VM* vm, Object portObject, const char* who, Op op)
 // large to build: &implementation-restriction). Arms its own port-error site.
 Object readDatumRaising(VM* vm, const char* who, Object portObject, TextualInputPort* port);
 
+// Closes the port under a port-error site (closing can write out buffered
+// bytes or run a custom close procedure) and takes it off the VM's active
+// ports.
+Object closePortArgument(VM* vm, const char* who, Object portObject, Port* port);
+
 bool outOfDescriptors(BinaryPort* port);
 void collectUnreachablePorts();
 

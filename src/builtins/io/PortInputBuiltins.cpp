@@ -8,6 +8,7 @@
 
 #include <gc/gc.h>
 
+#include "builtins/io/ByteReading.h"
 #include "builtins/io/PortArguments.h"
 #include "core/Builtin.h"
 #include "core/ByteVector.h"
@@ -20,10 +21,6 @@
 namespace scheme {
 
 namespace {
-
-// Reading a large count never allocates more than this ahead of the bytes
-// actually there.
-constexpr int64_t ReadChunk = 1 << 16;
 
 Object charOrEof(CodePoint c) { return c == -1 ? EofObject : Object::makeChar(c); }
 Object byteOrEof(int b) { return b == -1 ? EofObject : Object::makeFixnum(b); }
@@ -64,23 +61,15 @@ Object getBytevectorNEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkExactInteger(vm, who, argv[1]));
     if (!numberFitsUint32(argv[1])) return raiseAssertionViolation(vm, who, "value out of range", makeList1(argv[1]));
     const int64_t count = numberToUint32(argv[1]);
-    uint8_t* data = nullptr;
-    int64_t have = 0;
+    ByteBlock block;
     bool failed = false;
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, argv[0], who); }
-    while (have < count) {
-        const int64_t want = std::min(count - have, ReadChunk);
-        data = static_cast<uint8_t*>(GC_REALLOC(data, static_cast<size_t>(have + want)));
-        if (!data) fatalOutOfMemory();
-        const int64_t n = port->readBytes(data + have, want, failed);
-        if (failed || n <= 0) break;
-        have += n;
-        if (n < want) break;
-    }
-    site.disarm();
-    if (failed) return raiseAssertionViolation(vm, who, "read error", EmptyList);
-    if (have == 0) return EofObject;
-    return wrapByteVector(gcNew<ByteVector>(data, static_cast<size_t>(have)));
+    const Object landed = withPortErrorSite(vm, argv[0], who, [&] {
+        block = readByteBlock(port, count, failed);
+        return TrueValue;
+    });
+    if (landed != TrueValue) return landed;
+    if (failed) return raiseReadFailure(vm, who, argv[0], port, block.data, block.count);
+    return bytesOrEof(block.data, block.count);
 }
 
 Object getBytevectorNBangEx(VM* vm, int argc, Object* argv)
@@ -102,10 +91,15 @@ Object getBytevectorNBangEx(VM* vm, int argc, Object* argv)
                                        makeList2(argv[2], argv[3]));
     }
     bool failed = false;
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, argv[0], who); }
-    const int64_t n = port->readBytes(bv->data() + start, static_cast<int64_t>(count), failed);
-    site.disarm();
-    if (failed) return raiseAssertionViolation(vm, who, "read error", EmptyList);
+    int64_t n = 0;
+    const Object landed = withPortErrorSite(vm, argv[0], who, [&] {
+        n = readFully(port, bv->data() + start, static_cast<int64_t>(count), failed);
+        return TrueValue;
+    });
+    if (landed != TrueValue) return landed;
+    // The bytes read before a failure stay in the bytevector; their count
+    // goes with the condition.
+    if (failed) return raiseReadFailure(vm, who, argv[0], port, nullptr, n);
     if (n <= 0) return EofObject;
     return makeIntegerFromInt64(n);
 }

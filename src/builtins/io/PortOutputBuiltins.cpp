@@ -47,7 +47,7 @@ Object putStringEx(VM* vm, int argc, Object* argv)
 {
     const char* who = "put-string";
     KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 2, 4));
-    TextualOutputPort* port = textualOutputPortArgument(vm, who, argv[0], Closed::Ignore);
+    TextualOutputPort* port = textualOutputPortArgument(vm, who, argv[0], Closed::Test);
     if (!port) return UnspecifiedValue;
     KELP_CHECK(checkString(vm, who, argv[1]));
     const CodePointString& text = argv[1].toString()->data();
@@ -139,7 +139,8 @@ Object portPositionEx(VM* vm, int argc, Object* argv)
     if (!port->hasPortPosition()) {
         return raiseAssertionViolation(vm, who, "port doesn't support port-position", makeList1(argv[0]));
     }
-    return port->position();
+    // A custom port's get-position is Scheme code whose result is checked.
+    return withPortErrorSite(vm, argv[0], who, [&] { return port->position(); });
 }
 
 Object setPortPositionBangEx(VM* vm, int argc, Object* argv)
@@ -149,14 +150,20 @@ Object setPortPositionBangEx(VM* vm, int argc, Object* argv)
     Port* port = asPort(argv[0]);
     if (!port) return raiseWrongArgumentType(vm, who, "port", argv[0], EmptyList);
     KELP_CHECK(checkNotClosed(vm, who, argv[0], port));
-    KELP_CHECK(checkFixnum(vm, who, argv[1]));
+    KELP_CHECK(checkExactInteger(vm, who, argv[1]));
     if (!port->hasSetPortPosition()) {
         return raiseAssertionViolation(vm, who, "port doesn't support set-port-position!", makeList1(argv[0]));
     }
-    if (!port->setPosition(argv[1].toFixnum())) {
+    auto invalid = [&] {
         return raiseIoInvalidPosition(vm, makeStringFromCString(who), makeStringFromCString("invalid port position"),
                                       makeList2(argv[0], argv[1]), argv[1]);
-    }
+    };
+    // Any position the platform can represent; beyond it no port can go.
+    if (!numberFitsInt64(argv[1]) || numberToInt64(argv[1]) < 0) return invalid();
+    const int64_t offset = numberToInt64(argv[1]);
+    // Moving writes out what a buffered port holds, which can fail.
+    const Object moved = withPortErrorSite(vm, argv[0], who, [&] { return makeBoolean(port->setPosition(offset)); });
+    if (moved == FalseValue) return invalid();
     return UnspecifiedValue;
 }
 

@@ -23,17 +23,20 @@ Object encodeStringToBytevector(VM* vm, const char* who, Object string, Object t
     return wrapByteVector(out->getByteVector());
 }
 
-Object decodeBytevectorToString(VM* vm, const char* who, Object bytevector, int64_t start, Object transcoder)
+Object decodeBytevectorToString(VM* vm, const char* who, Object bytevector, int64_t start, Object transcoder,
+                                bool skipUtf8Mark)
 {
     ByteVector* bytes = bytevector.toByteVector();
     auto* in = new ByteArrayBinaryInputPort(bytes->data() + start, static_cast<int64_t>(bytes->length()) - start);
     Transcoder* t = transcoder.toTranscoder();
+    TranscoderReadState state;
+    state.codecState.keepsUtf8Mark = !skipUtf8Mark;
     KELP_IO_ERROR_SITE(site)
     {
         pendingIoError.irritants = cons(transcoder, pendingIoError.irritants);
         return raisePendingIoError(vm, wrapBinaryInputPort(in), who);
     }
-    const CodePointString text = t->getString(in);
+    const CodePointString text = t->getString(in, state);
     site.disarm();
     return makeStringFromCodePointString(text);
 }
@@ -53,7 +56,7 @@ Object bytevectorToStringEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkArgumentCount(vm, who, argc, 2));
     KELP_CHECK(checkByteVector(vm, who, argv[0]));
     KELP_CHECK(checkType(vm, who, "transcoder", argv[1], argv[1].isTranscoder()));
-    return decodeBytevectorToString(vm, who, argv[0], 0, argv[1]);
+    return decodeBytevectorToString(vm, who, argv[0], 0, argv[1], true);
 }
 
 }  // namespace scheme

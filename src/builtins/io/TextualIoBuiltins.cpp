@@ -264,19 +264,19 @@ Object flushOutputPortEx(VM* vm, int argc, Object* argv)
     return UnspecifiedValue;
 }
 
+// close-input-port and close-output-port take any port with that side,
+// input/output ports included. Closing writes out what is buffered and
+// runs a custom port's close procedure, either of which can fail; a closed
+// port is no longer flushed at exit.
 Object closeInputPortEx(VM* vm, int argc, Object* argv)
 {
     const char* who = "close-input-port";
     KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
     const Object o = argv[0];
-    if (o.isTextualInputPort()) {
-        o.toTextualInputPort()->close();
-    } else if (o.isBinaryInputPort()) {
-        o.toBinaryInputPort()->close();
-    } else {
-        return raiseAssertionViolation(vm, who, "input port required", makeList1(o));
-    }
-    return UnspecifiedValue;
+    Port* port = asTextualInputPort(o);
+    if (!port) port = asBinaryInputPort(o);
+    if (!port) return raiseAssertionViolation(vm, who, "input port required", makeList1(o));
+    return closePortArgument(vm, who, o, port);
 }
 
 Object closeOutputPortEx(VM* vm, int argc, Object* argv)
@@ -284,18 +284,10 @@ Object closeOutputPortEx(VM* vm, int argc, Object* argv)
     const char* who = "close-output-port";
     KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
     const Object o = argv[0];
-    if (!o.isTextualOutputPort() && !o.isBinaryOutputPort()) {
-        return raiseAssertionViolation(vm, who, "output port required", makeList1(o));
-    }
-    // Closing writes out what is buffered, which can fail.
-    KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, o, who); }
-    if (o.isTextualOutputPort()) {
-        o.toTextualOutputPort()->close();
-    } else {
-        o.toBinaryOutputPort()->close();
-    }
-    site.disarm();
-    return UnspecifiedValue;
+    Port* port = asTextualOutputPort(o);
+    if (!port) port = asBinaryOutputPort(o);
+    if (!port) return raiseAssertionViolation(vm, who, "output port required", makeList1(o));
+    return closePortArgument(vm, who, o, port);
 }
 
 }  // namespace scheme

@@ -334,6 +334,11 @@ TEST(Fasl, CorruptStreams)
         {"opcode out of range", cat({u32(0), u32(0), {14, 103}}), "fasl instruction opcode out of range"},
         {"compiler opcode out of range", cat({u32(0), u32(0), {15}, u32(0x100)}), "fasl instruction opcode out of range"},
         {"char out of range", cat({u32(0), u32(0), {8}, u32(0x110000)}), "fasl character out of range"},
+        {"char is a surrogate", cat({u32(0), u32(0), {8}, u32(0xD800)}), "fasl character out of range"},
+        {"wide text holds a surrogate", cat({u32(1), u32(1), {12}, u32(0), u32(1), u32(0xDFFF), {9}}),
+         "fasl text holds an invalid code point"},
+        // U+DC80-U+DCFF stand for platform bytes that were not UTF-8.
+        {"char of a platform byte", cat({u32(0), u32(0), {8}, u32(0xDCE9)}), "(none)"},
         {"huge vector claim", cat({u32(0), u32(0), {5}, u32(0xffffffff), {9, 9}}), "truncated fasl data"},
         {"huge bytevector claim", cat({u32(0), u32(0), {6}, u32(0xffffffff), {1, 2, 3}}), "truncated fasl data"},
         {"huge list claim", cat({u32(0), u32(0), {3}, u32(0xffffffff), {9}}), "truncated fasl data"},

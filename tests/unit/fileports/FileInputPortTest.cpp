@@ -130,7 +130,9 @@ TEST(FileInputPorts, ReadSomeSizes)
     bool error = false;
     uint8_t* data;
     FileBinaryInputPort unbuffered(path(dir.file("f")));
-    EXPECT_EQ(unbuffered.readSome(&data, error), 1);
+    EXPECT_EQ(unbuffered.readSome(&data, error), 8192);  // one read
+    EXPECT_EQ(unbuffered.lookaheadU8(), static_cast<uint8_t>(patterned(8193)[8192]));
+    EXPECT_EQ(unbuffered.readSome(&data, error), 1);  // the byte looked at, alone
     BufferedFileBinaryInputPort buffered(path(dir.file("f")));
     EXPECT_EQ(buffered.getU8(), static_cast<uint8_t>(patterned(1)[0]));
     EXPECT_EQ(buffered.readSome(&data, error), 8191);  // the rest of the buffer

@@ -72,6 +72,10 @@ TEST(PrinterTest, ImmediatesCharactersAndLists)
         {"esc", ch(27), "#\\esc", "\x1b"},
         {"letter", ch('a'), "#\\a", "a"},
         {"non-ascii", ch(0xE9), "#\\<e9>", "<e9>"},
+        // Controls and line separators are written so that read gives them back.
+        {"C0 control", ch(1), "#\\x1", "\x01"},
+        {"C1 control", ch(0x85), "#\\x85", "<85>"},
+        {"line separator", ch(0x2028), "#\\x2028", "<2028>"},
         {"proper list", cons(fx(1), cons(fx(2), EmptyList)), "(1 2)", "(1 2)"},
         {"dotted", cons(fx(1), cons(fx(2), fx(3))), "(1 2 . 3)", "(1 2 . 3)"},
         {"pair", cons(ch('a'), ch('b')), "(#\\a . #\\b)", "(a . b)"},
@@ -173,8 +177,10 @@ TEST(PrinterTest, HeapKinds)
     vec.toVector()->set(1, ch('b'));
     const uint8_t none[] = {0};
     const PrintCase cases[] = {
-        {"string escapes", str("a\"b\\c\n\t\a\b\v\r\f"), "\"a\\\"b\\\\c\\n\\t\\a\\b\\v\\r\f\"", "a\"b\\c\n\t\a\b\v\r\f"},
+        {"string escapes", str("a\"b\\c\n\t\a\b\v\r\f"), "\"a\\\"b\\\\c\\n\\t\\a\\b\\v\\r\\f\"", "a\"b\\c\n\t\a\b\v\r\f"},
         {"empty string", str(""), "\"\"", ""},
+        {"string controls", makeStringFromCodePointString(iotest::text(iotest::Chars{1, 0x1f, 0x7f, 0x85, 0x2028, 0xe9})),
+         "\"\\x1;\\x1f;\\x7f;\\x85;\\x2028;<e9>\"", "\x01\x1f\x7f<85><2028><e9>"},
         {"symbol", sym("abc"), "abc", "abc"},
         {"symbol digit first", sym("1+"), "\\x31;+", "1+"},
         {"symbol spaces", sym("a b"), "a\\x20;b", "a b"},
@@ -232,6 +238,9 @@ TEST(PrinterTest, HeapKinds)
         EXPECT_EQ(iotest::ascii(writeToText(c.obj)), c.written) << c.name;
         EXPECT_EQ(iotest::ascii(displayToText(c.obj)), c.displayed) << c.name;
     }
+    // U+0000 cannot stand in source text: it is written as an escape.
+    EXPECT_EQ(iotest::ascii(writeToText(makeStringFromCodePointString(iotest::text(iotest::Chars{'a', 0, 'b'})))),
+              "\"a\\x0;b\"");
 }
 
 TEST(PrinterTest, Numbers)

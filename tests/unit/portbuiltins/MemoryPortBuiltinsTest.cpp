@@ -53,7 +53,7 @@ TEST_F(MemoryPorts, CodecsAndConversions)
     EXPECT_NE(c1, c2);
     EXPECT_EQ(c1.toCodec(), c2.toCodec());
     EXPECT_EQ(call(transcoderEolStyleEx, {t}), sym("lf"));
-    EXPECT_EQ(call(transcoderErrorHandlingModeEx, {t}), sym("ignore"));
+    EXPECT_EQ(call(transcoderErrorHandlingModeEx, {t}), sym("replace"));  // bad input is never dropped
     EXPECT_NE(call(utf8CodecEx, {}).toCodec(), call(utf8CodecEx, {}).toCodec());
 
     Object crlf = makeTranscoder(new UTF8Codec(), EolCrLf, ReplaceErrorMode);

@@ -22,8 +22,6 @@
 ;; that gives the global of a primitive's name, or #f when the primitive
 ;; lives at the global of its own name (expanded->core asks it);
 ;; builtin/install-libraries!, run once at start-up before the driver.
-;; Defines the few primitives the table exports that the lower images do not
-;; bind as globals of their own name.
 
 ;; A transformer runs while the image is being compiled, before any
 ;; definition of the image exists, so the generator is one expression.

@@ -1,0 +1,3 @@
+(import (rnrs))
+(write (command-line))
+(newline)

@@ -1,0 +1,4 @@
+(library (count up)
+  (export up)
+  (import (rnrs))
+  (define (up n) (+ n 1)))

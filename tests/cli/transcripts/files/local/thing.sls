@@ -1,0 +1,4 @@
+(library (local thing)
+  (export where)
+  (import (rnrs))
+  (define where "beside the current directory"))

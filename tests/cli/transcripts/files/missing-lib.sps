@@ -1,0 +1,2 @@
+(import (rnrs) (no such-lib))
+(display "not reached")

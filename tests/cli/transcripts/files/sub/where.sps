@@ -1,0 +1,3 @@
+(import (rnrs) (local thing))
+(display where)
+(newline)

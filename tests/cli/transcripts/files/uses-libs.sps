@@ -1,0 +1,5 @@
+(import (rnrs) (greet hello) (count up))
+(display (hello "world"))
+(newline)
+(display (up 41))
+(newline)
