@@ -41,12 +41,12 @@ Object makeSubr(BuiltinFunction f)
 
 Object makeBox(Object value)
 {
-    return makeHeapCell(HeapKind::Box, gcNew<Box>(value));
+    return makeInlineObject<Box>(HeapKind::Box, false, value);
 }
 
 Object makeGlobalCell(Object value)
 {
-    return makeHeapCell(HeapKind::GlobalCell, gcNew<GlobalCell>(value));
+    return makeInlineObject<GlobalCell>(HeapKind::GlobalCell, false, value);
 }
 
 Object makeVector(size_t n, Object fill)
