@@ -37,17 +37,20 @@
 
 ;; Library ids, labels and locations go into compiled-library caches, and
 ;; caches written by different runs meet in one process; but gensym counts
-;; from zero in every process, so its names repeat from run to run. These
-;; names carry a tag of the run (its start in microseconds) besides the
-;; counter: G1f-5f3a2c0d1e@name. No gensym has that form, and ungensym still
-;; gives name.
+;; from zero in every process, so its names repeat from run to run (two
+;; libraries compiled by separate runs would claim the same labels). These
+;; names carry a tag of the run (its first use in microseconds) besides the
+;; counter: G1f-5f3a2c0d1e, or G1f-5f3a2c0d1e@name when made from a name.
+;; No gensym has that form, and ungensym still gives the name.
 (define library/run-tag #f)
 
-(define (library/unique-symbol base)
+(define (library/unique-symbol . base)
   (unless library/run-tag
     (set! library/run-tag (number->string (microseconds) 16)))
-  (string->symbol (string-append (symbol->string (gensym)) "-" library/run-tag "@"
-                                 (if (symbol? base) (symbol->string base) base))))
+  (let ((stem (string-append (symbol->string (gensym)) "-" library/run-tag)))
+    (string->symbol (if (and (pair? base) (symbol? (car base)))
+                        (string-append stem "@" (symbol->string (car base)))
+                        stem))))
 
 (define (library/procedure-guard who)
   (lambda (x)
