@@ -15,6 +15,8 @@ namespace {
 
 // Operand kinds, one letter per operand:
 //   n  a non-negative fixnum (count, index, depth)
+//   l  a local index: any fixnum, since a let body reaches the variables
+//      of its procedure below its own frame pointer
 //   f  any fixnum (SHIFTJ's display count, -1 for none; RECEIVE's flag;
 //      MAKE_CONTINUATION's count n, -1 - n for an escape-only continuation)
 //   o  a fixnum offset from the operand's own position to an instruction
@@ -40,9 +42,11 @@ constexpr const char* operandKinds(Op op)
     case Op::TEST:
     case Op::PUSH_FRAME:
     case Op::NOT_TEST: return "o";
+    case Op::ASSIGN_LOCAL:
+    case Op::REFER_LOCAL:
+    case Op::REFER_LOCAL_PUSH: return "l";
     case Op::CALL:
     case Op::ASSIGN_FREE:
-    case Op::ASSIGN_LOCAL:
     case Op::BOX:
     case Op::DISPLAY:
     case Op::ENTER:
@@ -51,12 +55,10 @@ constexpr const char* operandKinds(Op op)
     case Op::LIST:
     case Op::REDUCE:
     case Op::REFER_FREE:
-    case Op::REFER_LOCAL:
     case Op::RETURN:
     case Op::VALUES:
     case Op::PUSH_ENTER:
     case Op::REFER_FREE_PUSH:
-    case Op::REFER_LOCAL_PUSH:
     case Op::LOCAL_CALL:
     case Op::VECTOR: return "n";
     case Op::ASSIGN_GLOBAL:
@@ -72,17 +74,17 @@ constexpr const char* operandKinds(Op op)
     case Op::RECEIVE: return "nf";
     case Op::MAKE_CONTINUATION: return "f";
     case Op::SHIFT:
-    case Op::REFER_FREE_CALL:
-    case Op::REFER_LOCAL_CALL: return "nn";
+    case Op::REFER_FREE_CALL: return "nn";
+    case Op::REFER_LOCAL_CALL: return "ln";
     case Op::SHIFTJ: return "nnf";
     case Op::SHIFT_CALL: return "nnn";
     case Op::REFER_GLOBAL_CALL: return "gn";
-    case Op::REFER_LOCAL_PUSH_CONSTANT: return "nc";
+    case Op::REFER_LOCAL_PUSH_CONSTANT: return "lc";
     case Op::REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_LE:
     case Op::REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_GE:
-    case Op::REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_NUMBER_EQUAL: return "nco";
+    case Op::REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_NUMBER_EQUAL: return "lco";
     case Op::REFER_LOCAL_BRANCH_NOT_NULL:
-    case Op::REFER_LOCAL_BRANCH_NOT_LT: return "no";
+    case Op::REFER_LOCAL_BRANCH_NOT_LT: return "lo";
     default: return "";
     }
 }
@@ -148,6 +150,11 @@ bool validateCode(const Object* words, int n, CodeProblem* problem)
             }
             case 'f':
                 if (!operand.isFixnum()) return fail(problem, "operand of the wrong kind", at);
+                break;
+            case 'l':
+                if (!operand.isFixnum() || operand.toFixnum() <= -MaxOperand || operand.toFixnum() >= MaxOperand) {
+                    return fail(problem, "operand of the wrong kind", at);
+                }
                 break;
             case 'g':
                 if (!operand.isSymbol() && !operand.isGlobalCell()) {

@@ -5,10 +5,11 @@
 // Checked: every instruction position holds an Instruction word of the set
 // (not data, not a CompilerInstruction); every instruction has all its
 // operands before the end; every operand has its kind: counts and indexes
-// are non-negative fixnums, jump and return offsets are fixnums that land on
-// an instruction position of the same code, global operands are symbols (or
-// resolved cells), a CLOSURE's size ends its inline body on an instruction
-// position. Not checked: what only running shows (whether a local or free
+// are non-negative fixnums (local indexes any fixnum: a let body reaches its
+// procedure's variables below its frame pointer), jump and return offsets
+// are fixnums that land on an instruction position of the same code, global
+// operands are symbols (or resolved cells), a CLOSURE's size ends its inline
+// body on an instruction position. Not checked: what only running shows (whether a local or free
 // index lies inside its frame, whether the stack holds what a RETURN pops).
 #ifndef SCHEME_CORE_CODEVALIDATOR_H
 #define SCHEME_CORE_CODEVALIDATOR_H

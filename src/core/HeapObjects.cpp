@@ -32,9 +32,11 @@ Object makeStringFromCodePointString(const CodePointString& s) { return makeStri
 
 Object makeStringFilled(size_t n, CodePoint c) { return makeStringObject(CodePointString(n, c)); }
 
-Object makeSymbol(const CodePoint* name)
+Object makeSymbol(const CodePoint* name) { return makeSymbol(name, codePointLength(name)); }
+
+Object makeSymbol(const CodePoint* name, size_t length)
 {
-    return makeHeapCell(HeapKind::Symbol, gcNew<Symbol>(name));
+    return makeHeapCell(HeapKind::Symbol, gcNew<Symbol>(name, length));
 }
 
 Object makeSubr(BuiltinFunction f)

@@ -80,7 +80,7 @@ void DatumParser::push(FrameKind kind, Object symbol)
 
 Object DatumParser::sourceInfo()
 {
-    if (portName_ == FalseValue) portName_ = makeStringFromCodePointString(port_->toString());
+    if (portName_ == FalseValue) portName_ = makeStringFromCodePointString(port_->sourceName());
     return makeList2(portName_, Object::makeFixnum(port_->lineNumber()));
 }
 
@@ -89,7 +89,7 @@ Object DatumParser::sourceInfo()
 int DatumParser::fail(const char* message)
 {
     const Object near = makeStringFromCodePointString(CodePointString(lexer_.nearText(), lexer_.nearLength()));
-    const Object name = makeStringFromCodePointString(port_->toString());
+    const Object name = makeStringFromCodePointString(port_->sourceName());
     const Object line = Object::makeFixnum(port_->lineNumber());
     const Object text = makeStringFromCString(message);
     Object formatted;

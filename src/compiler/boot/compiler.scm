@@ -5,7 +5,8 @@
 
 (define (pass3 iform)
   (let ((cb (make-code-builder)))
-    (pass3/rec cb iform '() *free-vars-decl* '() (pass3/analyze iform) #f 0 0)
+    (pass3/rec cb iform (pass3/procedure-locals '()) *free-vars-decl* '()
+               (pass3/analyze iform) #f 0 0)
     (code-builder-emit cb)))
 
 (define (pass4 code)
@@ -15,16 +16,23 @@
   (pass4/fixup-labels (list->vector code)))
 
 (define (compile sexp)
+  (pass1/reset-env!)
+  (pass2/reset!)
   (pass4 (pass3 (pass2/optimize (pass1/sexp->iform (pass1/expand sexp) '() #t) '()))))
 
 (define (compile-w/o-halt sexp)
+  (pass1/reset-env!)
+  (pass2/reset!)
   (pass4-w/o-halt
    (pass3 (pass2/optimize (pass1/sexp->iform (pass1/expand sexp) '() #t) '()))))
 
 (define (compile-no-optimize sexp)
+  (pass1/reset-env!)
+  (pass2/reset!)
   (pass4 (pass3 (pass1/sexp->iform (pass1/expand sexp) '() #t))))
 
 (define (compile-partial sexp)
+  (pass2/reset!)
   (vector->list
    (pass4/fixup-labels
     (list->vector

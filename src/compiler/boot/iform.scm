@@ -116,6 +116,25 @@
         (loop (cdr l) (cons (proc (car l)) acc))
         (reverse acc))))
 
+;; The same over two lists of one length, and for-each over one or two: the
+;; general map and for-each of the base library gather their lists on every
+;; step, which the compiler cannot afford on its hottest paths.
+(define (compiler/map2 proc a b)
+  (let loop ((a a) (b b) (acc '()))
+    (if (and (pair? a) (pair? b))
+        (loop (cdr a) (cdr b) (cons (proc (car a) (car b)) acc))
+        (reverse acc))))
+
+(define (compiler/for-each proc lst)
+  (let loop ((l lst))
+    (if (pair? l)
+        (begin (proc (car l)) (loop (cdr l))))))
+
+(define (compiler/for-each2 proc a b)
+  (let loop ((a a) (b b))
+    (if (and (pair? a) (pair? b))
+        (begin (proc (car a) (car b)) (loop (cdr a) (cdr b))))))
+
 ;; Debugging aids: an iform as a readable list (local variables by name),
 ;; and the names of a list of lvars.
 (define (pp-lvars lvars)

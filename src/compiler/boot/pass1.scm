@@ -16,10 +16,7 @@
       (set-source-info! new (source-info old)))
   new)
 
-(define (pass1/proper-list? x)
-  (cond ((null? x) #t)
-        ((pair? x) (pass1/proper-list? (cdr x)))
-        (else #f)))
+(define (pass1/proper-list? x) (list? x))
 
 ;; Formals -> (symbols reqargs . optarg): the parameters as a proper list,
 ;; the number of required ones and whether the last is a rest parameter;
@@ -73,7 +70,7 @@
                      (pass1/length-between? (car b) 2 2))
                 (loop (cdr b)))
                (else #f)))
-       (or (not distinct?) (pass1/distinct? (map car bindings)))))
+       (or (not distinct?) (pass1/distinct? (compiler/map car bindings)))))
 
 ;; (define name), (define name expr), (define (name . formals) body ...),
 ;; the head possibly curried.
@@ -111,11 +108,11 @@
   (let ((head (car sexp))
         (args (cdr sexp)))
     (cond
-     ((not (pass1/proper-list? args))
+     ((not (list? args))
       (if (and (symbol? head) (memq head pass1/core-forms))
           (pass1/malformed head sexp)
           (error (if (symbol? head) head 'call) "syntax error: malformed call" sexp)))
-     ((not (symbol? head)) #t)
+     ((not (and (symbol? head) (memq head pass1/core-forms))) #t)
      ((and (eq? head 'quote) (not (pass1/length-between? args 1 1)))
       (pass1/malformed head sexp))
      ((and (eq? head 'if) (not (pass1/length-between? args 2 3)))
@@ -149,7 +146,8 @@
                     (or (and (symbol? (car args)) (null? (cddr args)))
                         (and (pair? (car args)) (symbol? (caar args))))))
           (pass1/malformed head sexp)))
-     ((and (memq head '(%call/cc %call-with-current-continuation quasiquote))
+     ((and (memq head '(%call/cc %call-with-current-continuation
+                        %call-with-escape-continuation quasiquote))
            (not (pass1/length-between? args 1 1)))
       (pass1/malformed head sexp))
      ((and (eq? head 'aif) (not (pass1/length-between? args 2 3)))
@@ -395,6 +393,82 @@
         (pass1/expand (vm/apply (cdr entry) (cdr sexp)))
         sexp)))
 
+;; The environment ---------------------------------------------------------------
+;;
+;; A scope's environment is its lvars in front of the enclosing one, and a
+;; plain lookup walks it to the binding. Where scopes nest deeply (a long
+;; match: each clause's failure procedure holds the next clause) or bind
+;; very many names (a body of many definitions), every reference to an
+;; outer or global name would cost the whole length. So the environments
+;; pass 1 makes are registered: a large scope's own names get a table, and
+;; below a certain depth what a name means in an enclosing environment is
+;; remembered per environment. Environments are never changed, so what is
+;; remembered stays true; other lists are searched as they are.
+
+(define pass1/searched-depth 32)
+(define pass1/searched-scope 8)
+
+;; environment -> #(enclosing-environment depth own-names-table-or-#f)
+(define pass1/frames (make-eq-hashtable))
+;; environment -> (eq-hashtable name -> lvar or #f)
+(define pass1/lookups (make-eq-hashtable))
+
+;; Forgets the registrations, so the environments of earlier compilations
+;; are not kept; lookups in environments no longer registered just search.
+(define (pass1/reset-env!)
+  (set! pass1/frames (make-eq-hashtable))
+  (set! pass1/lookups (make-eq-hashtable)))
+
+(define (pass1/frame env) (and (pair? env) (hashtable-ref pass1/frames env #f)))
+
+(define (pass1/extend-env new lvars)
+  (if (null? new)
+      lvars
+      (let* ((env (append new lvars))
+             (outer (pass1/frame lvars))
+             (n (length new))
+             (own (and (> n pass1/searched-scope)
+                       (let ((t (make-eq-hashtable)))
+                         (compiler/for-each
+                          (lambda (lvar)
+                            (if (not (hashtable-ref t ($lvar.sym lvar) #f))
+                                (hashtable-set! t ($lvar.sym lvar) lvar)))
+                          new)
+                         t))))
+        (hashtable-set! pass1/frames env
+                        (vector lvars (+ n (if outer (vector-ref outer 1) (length lvars))) own))
+        env)))
+
+(define (pass1/lookup sym env)
+  (let ((frame (pass1/frame env)))
+    (cond
+     ((or (not frame) (< (vector-ref frame 1) pass1/searched-depth))
+      (pass1/find-symbol-in-lvars sym env))
+     ((vector-ref frame 2)
+      => (lambda (own)
+           (or (hashtable-ref own sym #f)
+               (pass1/remembered-lookup sym (vector-ref frame 0)))))
+     (else
+      (let ((outer (vector-ref frame 0)))
+        (let scan ((l env))
+          (cond ((eq? l outer) (pass1/remembered-lookup sym outer))
+                ((eq? ($lvar.sym (car l)) sym) (car l))
+                (else (scan (cdr l))))))))))
+
+(define (pass1/remembered-lookup sym env)
+  (if (null? env)
+      #f
+      (let ((table (or (hashtable-ref pass1/lookups env #f)
+                       (let ((t (make-eq-hashtable)))
+                         (hashtable-set! pass1/lookups env t)
+                         t))))
+        (let ((known (hashtable-ref table sym 'unknown)))
+          (if (eq? known 'unknown)
+              (let ((found (pass1/lookup sym env)))
+                (hashtable-set! table sym found)
+                found)
+              known)))))
+
 ;; Translation -----------------------------------------------------------------
 
 (define (pass1/translate sexp lvars tail?)
@@ -404,7 +478,7 @@
   (compiler/map (lambda (arg) (pass1/translate arg lvars #f)) args))
 
 (define (pass1/refer->iform sym lvars)
-  (let ((lvar (pass1/find-symbol-in-lvars sym lvars)))
+  (let ((lvar (pass1/lookup sym lvars)))
     (if lvar ($local-ref lvar) ($global-ref sym))))
 
 (define (pass1/lambda->iform name sexp lvars)
@@ -419,7 +493,7 @@
                (cadr parsed)
                (cddr parsed)
                new
-               (pass1/body->iform (cddr sexp) (append new lvars) #t)
+               (pass1/body->iform (cddr sexp) (pass1/extend-env new lvars) #t)
                '()
                '()))))
 
@@ -435,20 +509,20 @@
 
 (define (pass1/let vars inits body src lvars tail?)
   (let* ((init-iforms (pass1/translate-args inits lvars))
-         (new (map (lambda (sym init) ($lvar sym init 0 0)) vars init-iforms)))
+         (new (compiler/map2 (lambda (sym init) ($lvar sym init 0 0)) vars init-iforms)))
     ($let 'let new init-iforms
-          (pass1/body->iform body (append new lvars) tail?)
+          (pass1/body->iform body (pass1/extend-env new lvars) tail?)
           tail? src)))
 
 ;; letrec and letrec*: an init that is a bare reference to a variable that
 ;; cannot have its value yet becomes a run-time error. For letrec that is
 ;; any of the form's variables; for letrec* the variable itself or a later one.
 (define (pass1/letrec bindings body src lvars tail? star?)
-  (let* ((syms (map car bindings))
+  (let* ((syms (compiler/map car bindings))
          (new (compiler/map (lambda (sym) ($lvar sym ($undef) 0 0)) syms))
-         (inner (append new lvars))
+         (inner (pass1/extend-env new lvars))
          (inits (compiler/map (lambda (b) (pass1/translate (cadr b) inner #f)) bindings)))
-    (for-each (lambda (lvar init) (vector-set! lvar 2 init)) new inits)
+    (compiler/for-each2 (lambda (lvar init) (vector-set! lvar 2 init)) new inits)
     (let ((err
            (let loop ((is inits) (later new))
              (cond
@@ -471,7 +545,7 @@
       ($receive new (cadr parsed) (cddr parsed)
                 (pass1/translate (caddr sexp) lvars #f)
                 (pass1/body->iform (pass1/scope-body (cdddr sexp) sexp)
-                                   (append new lvars) tail?)
+                                   (pass1/extend-env new lvars) tail?)
                 tail?))))
 
 (define (pass1/define sexp lvars tail?)
@@ -496,7 +570,7 @@
   (let ((iform (if (and (pair? value) (eq? (car value) 'lambda))
                    (pass1/lambda->iform sym value lvars)
                    (pass1/sexp->iform value lvars #f)))
-        (lvar (pass1/find-symbol-in-lvars sym lvars)))
+        (lvar (pass1/lookup sym lvars)))
     (if lvar
         (begin (lvar-set-count+! lvar 1)
                ($local-assign lvar iform))
@@ -673,7 +747,7 @@
        ((eq? head 'lambda) (pass1/lambda->iform 'lambda sexp lvars))
        ((eq? head 'if) (pass1/if sexp lvars tail?))
        ((eq? head 'define) (pass1/define sexp lvars tail?))
-       ((eq? head 'let) (pass1/let (map car (car args)) (map cadr (car args))
+       ((eq? head 'let) (pass1/let (compiler/map car (car args)) (compiler/map cadr (car args))
                                    (cdr args) (source-info sexp) lvars tail?))
        ((or (eq? head 'letrec) (eq? head 'letrec*))
         (pass1/letrec (car args) (pass1/scope-body (cdr args) sexp) (source-info sexp)

@@ -92,8 +92,22 @@
   (vector-set! iform 5 (pass2/optimize ($receive.body iform) closures))
   iform)
 
+;; pass2/open-lambdas counts, for each lambda, how often its body is being
+;; optimised right now: a call from inside its own procedure is found without
+;; searching the closures list, which is as long as the nesting is deep.
+(define pass2/open-lambdas (make-eq-hashtable))
+
+;; A compilation that failed may have left lambdas open.
+(define (pass2/reset!) (set! pass2/open-lambdas (make-eq-hashtable)))
+
 (define (pass2/$lambda iform closures)
+  (hashtable-set! pass2/open-lambdas iform
+                  (+ (hashtable-ref pass2/open-lambdas iform 0) 1))
   (vector-set! iform 6 (pass2/optimize ($lambda.body iform) (cons iform closures)))
+  (let ((n (- (hashtable-ref pass2/open-lambdas iform 1) 1)))
+    (if (= n 0)
+        (hashtable-delete! pass2/open-lambdas iform)
+        (hashtable-set! pass2/open-lambdas iform n)))
   iform)
 
 (define (pass2/$local-assign iform closures)
@@ -114,9 +128,9 @@
       (begin
         (vector-set! iform 3 (pass2/optimize-list ($let.inits iform) closures))
         (vector-set! iform 4 (pass2/optimize ($let.body iform) closures))
-        (for-each (lambda (lvar init)
-                    (pass2/optimize-closure lvar init ($let.inits iform) closures))
-                  ($let.lvars iform) ($let.inits iform))
+        (compiler/for-each2 (lambda (lvar init)
+                              (pass2/optimize-closure lvar init ($let.inits iform) closures))
+                            ($let.lvars iform) ($let.inits iform))
         (pass2/remove-vars iform))))
 
 ;; Drops the variables that are neither referenced nor assigned. An init
@@ -182,7 +196,7 @@
       (vector-set! iform 4 (if ($call.tail? iform) 'tail-rec 'rec))
       (vector-set! init 8 (cons (cons iform closures) ($lambda.calls init)))
       #f)
-     ((memq init closures)
+     ((hashtable-ref pass2/open-lambdas init #f)
       ;; A call from a procedure nested in the lambda: a plain local call.
       (vector-set! iform 4 'rec)
       (vector-set! init 8 (cons (cons iform closures) ($lambda.calls init)))
@@ -202,7 +216,7 @@
   (let ((lvars ($lambda.lvars lam))
         (args (pass2/adjust-arglist ($lambda.reqargs lam) ($lambda.optarg lam)
                                     ($call.args call) ($lambda.name lam) call)))
-    (for-each (lambda (lvar arg) (vector-set! lvar 2 arg)) lvars args)
+    (compiler/for-each2 (lambda (lvar arg) (vector-set! lvar 2 arg)) lvars args)
     ($let 'let lvars args ($lambda.body lam) ($call.tail? call) #f)))
 
 (define (pass2/argcount-ok? args reqargs optarg)
@@ -238,7 +252,7 @@
            (= ($lvar.ref-count lvar) (length ($lambda.calls init))))
       (let* ((calls (pass2/classify-calls ($lambda.calls init)))
              (local (car calls)) (rec (cadr calls)) (tail-rec (caddr calls))
-             (movable (pass2/outside-siblings? ($lambda.calls init) local siblings outer)))
+             (movable (pass2/outside-siblings? ($lambda.calls init) siblings outer)))
         (cond
          ((and movable (null? rec) (= (length local) 1)
                ;; A jump skips the BOX of the loop variables, so a loop
@@ -264,12 +278,13 @@
         ((= ($lvar.set-count (car lvars)) 0) (pass2/unassigned? (cdr lvars)))
         (else #f)))
 
-;; A call's closures list ends in the let's own (outer), which holds no
+;; Are the local calls among the recorded entries outside the siblings? A
+;; call's closures list ends in the let's own (outer), which holds no
 ;; sibling: only the lambdas between the call and the let are looked at.
-(define (pass2/outside-siblings? entries calls siblings outer)
+(define (pass2/outside-siblings? entries siblings outer)
   (let loop ((es entries))
     (cond ((null? es) #t)
-          ((and (memq (caar es) calls)
+          ((and (eq? ($call.type (caar es)) 'local)
                 (let inside ((cs (cdar es)))
                   (cond ((or (null? cs) (eq? cs outer)) #f)
                         ((memq (car cs) siblings) #t)
@@ -397,22 +412,22 @@
              ($call.tail? iform) #f))
      ((eq? tag $LET)
       (let* ((new (copy-lvars ($let.lvars iform)))
-             (inner (append (map cons ($let.lvars iform) new) lvars))
+             (inner (append (compiler/map2 cons ($let.lvars iform) new) lvars))
              (inits (if (eq? ($let.type iform) 'rec)
                         (compiler/map (lambda (x) (iform-copy x inner)) ($let.inits iform))
                         (compiler/map walk ($let.inits iform)))))
-        (for-each (lambda (lv init) (vector-set! lv 2 init)) new inits)
+        (compiler/for-each2 (lambda (lv init) (vector-set! lv 2 init)) new inits)
         ($let ($let.type iform) new inits (iform-copy ($let.body iform) inner)
               ($let.tail? iform) ($let.src iform) ($let.error iform))))
      ((eq? tag $LAMBDA)
       (let* ((new (copy-lvars ($lambda.lvars iform)))
-             (inner (append (map cons ($lambda.lvars iform) new) lvars)))
+             (inner (append (compiler/map2 cons ($lambda.lvars iform) new) lvars)))
         ($lambda ($lambda.src iform) ($lambda.name iform) ($lambda.reqargs iform)
                  ($lambda.optarg iform) new (iform-copy ($lambda.body iform) inner)
                  '() '())))
      ((eq? tag $RECEIVE)
       (let* ((new (copy-lvars ($receive.lvars iform)))
-             (inner (append (map cons ($receive.lvars iform) new) lvars)))
+             (inner (append (compiler/map2 cons ($receive.lvars iform) new) lvars)))
         ($receive new ($receive.reqargs iform) ($receive.optarg iform)
                   (walk ($receive.vals iform)) (iform-copy ($receive.body iform) inner)
                   ($receive.tail? iform))))

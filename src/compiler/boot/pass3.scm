@@ -3,16 +3,23 @@
 ;; Every handler takes (cb iform locals frees can-frees sets tail depth
 ;; display-count) and returns the number of stack words its code pushes
 ;; beyond depth, from which the CLOSURE and LET_FRAME bounds are made.
-;; Variables are their lvars, never their names: REFER_LOCAL i reads the
-;; i-th lvar of locals, REFER_FREE i the i-th entry of frees (an lvar, or
-;; the symbol of a builtin, which is how the top level's frees, the builtins
-;; of *free-vars-decl*, are reached), so no rearrangement by pass 2 can make
-;; a reference mean another binding of the same name. sets is the table that
-;; pass3/analyze fills before any code is made: the lvars that live in boxes,
-;; and the captured variables of every scope. can-frees is no longer read.
-;; depth counts the stack words of the current procedure above its frame
-;; pointer's base (arguments, let frames, let variables); tail calls drop
-;; them with SHIFT and loops with SHIFTJ.
+;;
+;; Variables are their lvars, never their names, so no rearrangement by
+;; pass 2 can make a reference mean another binding of the same name.
+;; - depth: the stack words of the current procedure above its frame base
+;;   (arguments, then what each let, call frame and pushed operand adds).
+;; - locals: (fp . positions): positions maps every variable of the current
+;;   procedure (its parameters and the variables of the lets, receives and
+;;   embedded calls inside it) to its word above the frame base, and fp is
+;;   the position the frame pointer holds at this point. REFER_LOCAL i reads
+;;   the word at fp + i, so a let body reaches the variables around it with
+;;   negative operands: a let needs no display.
+;; - frees: what REFER_FREE i reads, the current closure's captured values
+;;   (lvars, and the symbols of builtins), at top level *free-vars-decl*.
+;; - sets: the table pass3/analyze fills before any code is made: the lvars
+;;   that live in boxes, and the captured variables of every lambda.
+;; - can-frees and display-count are no longer used: '() and 0.
+;; Tail calls drop the procedure's words with SHIFT and loops with SHIFTJ.
 
 (define pass3/dispatch-table (make-vector $INSN-NUM #f))
 
@@ -43,21 +50,19 @@
 ;; Captured variables -------------------------------------------------------------
 ;;
 ;; One walk over the whole tree, before any code is made, finds what every
-;; scope (lambda, let, letrec, receive, embedded call) reaches from outside:
-;; the values its closure or display captures. A builtin named by a global
-;; reference counts as a variable bound outside the top level.
+;; lambda reaches from outside: the values its closure captures. A variable
+;; belongs to the procedure (or the top level) whose frame holds it: a
+;; lambda's parameters and every let, letrec, receive and embedded call
+;; variable inside it up to the next lambda. A builtin named by a global
+;; reference counts as a variable held outside the top level.
 ;;
-;; A reference marks each scope between itself and its binding. The walk
-;; carries the chain of enclosing scopes, innermost first, as pairs (scope
-;; . locals-scope), where locals-scope is the scope whose variables the code
-;; at that point reaches with REFER_LOCAL: the scope itself in its body, the
-;; enclosing one in the inits of a let and the values of a receive, which
-;; run before ENTER but already see the new display. Marking stops at the
-;; binding and at a scope that has the variable already (its enclosing ones
-;; then have it too), so every variable enters every scope once: the walk
-;; is linear in the tree plus the captured lists it produces.
+;; A reference marks each lambda between itself and the variable's
+;; procedure. Marking stops there and at a lambda that has the variable
+;; already (its enclosing ones then have it too), so every variable enters
+;; every lambda once: the walk is linear in the tree plus the captured
+;; lists it produces.
 
-;; A scope: #(captured-in-reverse-order count table-or-#f).
+;; A procedure: #(captured-in-reverse-order count table-or-#f).
 (define (pass3/make-scope) (vector '() 0 #f))
 
 (define (pass3/scope-has? scope x)
@@ -66,7 +71,8 @@
         (hashtable-ref table x #f)
         (memq x (vector-ref scope 0)))))
 
-;; Short lists are searched; a scope that captures many variables gets a table.
+;; Short lists are searched; a lambda that captures many variables gets a
+;; table.
 (define (pass3/scope-add! scope x)
   (let ((all (cons x (vector-ref scope 0)))
         (n (+ (vector-ref scope 1) 1))
@@ -76,44 +82,48 @@
     (cond (table (hashtable-set! table x #t))
           ((> n 8)
            (let ((t (make-eq-hashtable)))
-             (for-each (lambda (y) (hashtable-set! t y #t)) all)
+             (compiler/for-each (lambda (y) (hashtable-set! t y #t)) all)
              (vector-set! scope 2 t))))))
 
+;; Builtin name -> its first position in *free-vars-decl*.
 (define pass3/builtins #f)
 
-(define (pass3/builtin? sym)
+(define (pass3/builtin-index sym)
   (if (not pass3/builtins)
       (let ((t (make-eq-hashtable)))
-        (for-each (lambda (s) (hashtable-set! t s #t)) *free-vars-decl*)
+        (let loop ((l *free-vars-decl*) (i 0))
+          (if (pair? l)
+              (begin (if (not (hashtable-ref t (car l) #f)) (hashtable-set! t (car l) i))
+                     (loop (cdr l) (+ i 1)))))
         (set! pass3/builtins t)))
   (hashtable-ref pass3/builtins sym #f))
 
-;; -> the table sets: each boxed lvar -> #t, each scope iform -> its scope.
+(define (pass3/builtin? sym) (pass3/builtin-index sym))
+
+;; The position of x in frees; the top level's frees, the builtins, by table.
+(define (pass3/free-index x frees)
+  (if (eq? frees *free-vars-decl*)
+      (and (symbol? x) (pass3/builtin-index x))
+      (pass3/index-of x frees)))
+
+;; -> the table sets: each boxed lvar -> #t, each lambda -> its scope.
 (define (pass3/analyze iform)
   (let ((info (make-eq-hashtable))
-        (binders (make-eq-hashtable))
-        (root (pass3/make-scope)))
+        (owners (make-eq-hashtable)))
+    ;; chain: the procedures around the reference, innermost first.
     (define (mark! x chain)
-      (let ((binder (hashtable-ref binders x #f)))
+      (let ((owner (hashtable-ref owners x #f)))
         (let loop ((c chain))
           (if (pair? c)
-              (let ((scope (caar c)))
-                (if (not (or (eq? (cdar c) binder) (pass3/scope-has? scope x)))
+              (let ((scope (car c)))
+                (if (not (or (eq? scope owner) (pass3/scope-has? scope x)))
                     (begin (pass3/scope-add! scope x)
                            (loop (cdr c)))))))))
-    (define (new-scope! node lvars)
-      (let ((scope (pass3/make-scope)))
-        (hashtable-set! info node scope)
-        (for-each (lambda (lvar) (hashtable-set! binders lvar scope)) lvars)
-        scope))
+    (define (bind! lvars chain)
+      (compiler/for-each (lambda (lvar) (hashtable-set! owners lvar (car chain))) lvars))
     (define (walk-list xs chain)
       (if (pair? xs)
           (begin (walk (car xs) chain) (walk-list (cdr xs) chain))))
-    ;; A let-like scope: the inits see the enclosing locals, the body its own.
-    (define (walk-scope node lvars inits body chain)
-      (let ((scope (new-scope! node lvars)))
-        (walk-list inits (cons (cons scope (cdar chain)) chain))
-        (walk body (cons (cons scope scope) chain))))
     (define (walk x chain)
       (let ((tag (vector-ref x 0)))
         (cond
@@ -133,27 +143,34 @@
          ((or (eq? tag $SEQ) (eq? tag $LIST)) (walk-list (vector-ref x 1) chain))
          ((eq? tag $ASM) (walk-list (vector-ref x 2) chain))
          ((eq? tag $LAMBDA)
-          (let ((scope (new-scope! x ($lambda.lvars x))))
-            (walk ($lambda.body x) (cons (cons scope scope) chain))))
+          (let* ((scope (pass3/make-scope))
+                 (inner (cons scope chain)))
+            (hashtable-set! info x scope)
+            (bind! ($lambda.lvars x) inner)
+            (walk ($lambda.body x) inner)))
          ((eq? tag $LET)
-          (cond
-           (($let.error x) #f)
-           ((eq? ($let.type x) 'rec)
-            ;; The inits run after ENTER; every variable lives in a box.
-            (let* ((scope (new-scope! x ($let.lvars x)))
-                   (inner (cons (cons scope scope) chain)))
-              (for-each (lambda (lvar) (hashtable-set! info lvar #t)) ($let.lvars x))
-              (walk-list ($let.inits x) inner)
-              (walk ($let.body x) inner)))
-           (else (walk-scope x ($let.lvars x) ($let.inits x) ($let.body x) chain))))
+          (if (not ($let.error x))
+              (begin
+                ;; letrec variables live in boxes, for the closures its
+                ;; inits make.
+                (if (eq? ($let.type x) 'rec)
+                    (compiler/for-each (lambda (lvar) (hashtable-set! info lvar #t))
+                                       ($let.lvars x)))
+                (bind! ($let.lvars x) chain)
+                (walk-list ($let.inits x) chain)
+                (walk ($let.body x) chain))))
          ((eq? tag $RECEIVE)
-          (walk-scope x ($receive.lvars x) (list ($receive.vals x)) ($receive.body x) chain))
+          (bind! ($receive.lvars x) chain)
+          (walk ($receive.vals x) chain)
+          (walk ($receive.body x) chain))
          ((eq? tag $CALL)
           (let ((type ($call.type x)))
             (cond
              ((eq? type 'embed)
               (let ((lam ($call.proc x)))
-                (walk-scope x ($lambda.lvars lam) ($call.args x) ($lambda.body lam) chain)))
+                (bind! ($lambda.lvars lam) chain)
+                (walk-list ($call.args x) chain)
+                (walk ($lambda.body lam) chain)))
              ;; A jump's operator is its embed call, walked where it stands.
              ((eq? type 'jump) (walk-list ($call.args x) chain))
              (else (walk-list ($call.args x) chain)
@@ -163,15 +180,53 @@
               (begin (hashtable-set! info x #t)
                      (walk (vector-ref x 1) chain))))
          (else #f))))
-    (walk iform (list (cons root root)))
+    (walk iform (list (pass3/make-scope)))
     info))
 
-;; The captured variables of a scope iform, in the order they were met.
-(define (pass3/captured sets node)
-  (let ((scope (hashtable-ref sets node #f)))
+;; The captured variables of a lambda, in the order they were met.
+(define (pass3/captured sets lam)
+  (let ((scope (hashtable-ref sets lam #f)))
     (if (vector? scope)
         (reverse (vector-ref scope 0))
-        (assertion-violation 'pass3 "bug? scope not analysed" node))))
+        (assertion-violation 'pass3 "bug? lambda not analysed" lam))))
+
+;; The locals of a procedure's body: its parameters at positions 0, 1, ...
+(define (pass3/procedure-locals lvars)
+  (let ((positions (make-eq-hashtable)))
+    (let loop ((l lvars) (i 0))
+      (if (pair? l)
+          (begin (hashtable-set! positions (car l) i)
+                 (loop (cdr l) (+ i 1)))))
+    (cons 0 positions)))
+
+;; The locals of a scope whose variables follow LET_FRAME at depth: the
+;; frame pointer moves to them.
+(define (pass3/scope-locals locals lvars depth)
+  (let ((base (+ depth 2))
+        (positions (cdr locals)))
+    (let loop ((l lvars) (i base))
+      (if (pair? l)
+          (begin (hashtable-set! positions (car l) i)
+                 (loop (cdr l) (+ i 1)))))
+    (cons base positions)))
+
+(define (pass3/local-index x locals)
+  (let ((position (hashtable-ref (cdr locals) x #f)))
+    (and position (- position (car locals)))))
+
+;; Puts the local or the free form of an access to x (a REFER or an ASSIGN).
+(define (pass3/access cb x locals frees local-insn free-insn who)
+  (let ((i (pass3/local-index x locals)))
+    (if i
+        (code-builder-put-insn-arg1! cb local-insn i)
+        (let ((j (pass3/free-index x frees)))
+          (if j
+              (code-builder-put-insn-arg1! cb free-insn j)
+              (assertion-violation who "bug? Unknown lvar" x))))
+    0))
+
+(define (pass3/refer cb x locals frees)
+  (pass3/access cb x locals frees (insn REFER_LOCAL) (insn REFER_FREE) 'pass3/compile-refer))
 
 (define (pass3/boxed? sets lvar) (eq? (hashtable-ref sets lvar #f) #t))
 
@@ -190,19 +245,14 @@
 
 (define (pass3/$local-ref cb iform locals frees can-frees sets tail depth display-count)
   (let ((lvar (vector-ref iform 1)))
-    (pass3/compile-refer cb lvar locals frees)
+    (pass3/refer cb lvar locals frees)
     (if (pass3/boxed? sets lvar)
         (put0 cb INDIRECT))
     0))
 
 (define (pass3/compile-assign cb lvar locals frees)
-  (let ((i (pass3/index-of lvar locals)))
-    (if i
-        (put1 cb ASSIGN_LOCAL i)
-        (let ((j (pass3/index-of lvar frees)))
-          (if j
-              (put1 cb ASSIGN_FREE j)
-              (assertion-violation 'pass3/compile-assign "bug? Unknown lvar" lvar))))))
+  (pass3/access cb lvar locals frees (insn ASSIGN_LOCAL) (insn ASSIGN_FREE)
+                'pass3/compile-assign))
 
 (define (pass3/$local-assign cb iform locals frees can-frees sets tail depth display-count)
   (let ((need (pass3/rec cb (vector-ref iform 2) locals frees can-frees sets #f
@@ -212,7 +262,7 @@
 
 (define (pass3/$global-ref cb iform locals frees can-frees sets tail depth display-count)
   (let* ((sym (vector-ref iform 1))
-         (i (pass3/index-of sym frees)))
+         (i (pass3/free-index sym frees)))
     (if i
         (put1 cb REFER_FREE i)
         (put1 cb REFER_GLOBAL sym))
@@ -222,7 +272,7 @@
   (let* ((sym (vector-ref iform 1))
          (need (pass3/rec cb (vector-ref iform 2) locals frees can-frees sets #f
                           depth display-count))
-         (i (pass3/index-of sym frees)))
+         (i (pass3/free-index sym frees)))
     (if i
         (put1 cb ASSIGN_FREE i)
         (put1 cb ASSIGN_GLOBAL sym))
@@ -238,10 +288,10 @@
 ;; pushed, the first of the list, becomes free variable 0. A captured box is
 ;; passed as the box.
 (define (pass3/collect-free cb captured locals frees)
-  (for-each (lambda (x)
-              (pass3/compile-refer cb x locals frees)
-              (put0 cb PUSH))
-            (reverse captured))
+  (compiler/for-each (lambda (x)
+                       (pass3/refer cb x locals frees)
+                       (put0 cb PUSH))
+                     (reverse captured))
   (length captured))
 
 ;; BOX for the variables of a new scope that live in boxes. The operand is
@@ -394,8 +444,8 @@
          (body-cb (make-code-builder))
          (end ($label #f)))
     (pass3/make-boxes body-cb lvars sets)
-    (let ((need (pass3/rec body-cb ($lambda.body iform) lvars captured '()
-                           sets #t nparams 0)))
+    (let ((need (pass3/rec body-cb ($lambda.body iform) (pass3/procedure-locals lvars)
+                           captured '() sets #t nparams 0)))
       (put1 body-cb RETURN nparams)
       (put1 cb CLOSURE end)
       (code-builder-put-extra5! cb nparams (if ($lambda.optarg iform) #t #f) nfree
@@ -405,42 +455,37 @@
       (vector-set! end 2 #t)
       nfree)))
 
-;; The frame of a let, letrec, receive or embedded call (node, the key of
-;; its captured variables): LET_FRAME, the captured values and DISPLAY, then
-;; what emit-inits puts (which returns the words it pushes), ENTER, the body
-;; and LEAVE.
-(define (pass3/scope cb node lvars body locals frees sets tail depth display-count
+;; The frame of a let, letrec, receive or embedded call: LET_FRAME, what
+;; emit-inits puts (it returns the words it pushes), ENTER, the body and
+;; LEAVE. The body sees the variables around it in the same procedure
+;; through the frame, and the closure's through frees: nothing is captured.
+(define (pass3/scope cb lvars body locals frees sets tail depth display-count
                      emit-inits)
   (let* ((nvars (length lvars))
-         (captured (pass3/captured sets node))
          (scope-cb (make-code-builder))
-         (nfree (pass3/collect-free scope-cb captured locals frees))
-         (displays (if (> nfree 0) (+ display-count 1) display-count)))
-    (if (> nfree 0) (put1 scope-cb DISPLAY nfree))
-    (let ((init-need (emit-inits scope-cb captured displays)))
-      (pass3/make-boxes scope-cb lvars sets)
-      (put1 scope-cb ENTER nvars)
-      (let ((body-need (pass3/rec scope-cb body lvars captured '() sets tail
-                                  (+ depth 2 nvars) displays)))
-        (put1 scope-cb LEAVE nvars)
-        (let ((need (pass3/max (pass3/max nfree init-need) (+ nvars body-need))))
-          (put1 cb LET_FRAME need)
-          (code-builder-append! cb scope-cb)
-          (+ need 2))))))
+         (init-need (emit-inits scope-cb)))
+    (pass3/make-boxes scope-cb lvars sets)
+    (put1 scope-cb ENTER nvars)
+    (let ((body-need (pass3/rec scope-cb body (pass3/scope-locals locals lvars depth)
+                                frees '() sets tail (+ depth 2 nvars) display-count)))
+      (put1 scope-cb LEAVE nvars)
+      (let ((need (pass3/max init-need (+ nvars body-need))))
+        (put1 cb LET_FRAME need)
+        (code-builder-append! cb scope-cb)
+        (+ need 2)))))
 
-;; A let of lvars to inits: the inits run in the enclosing locals, but with
-;; the new display as their frees.
-(define (pass3/let-scope cb node lvars inits body locals frees sets tail depth
-                         display-count)
+;; A let of lvars to inits: the inits run before ENTER, in the enclosing
+;; locals.
+(define (pass3/let-scope cb lvars inits body locals frees sets tail depth display-count)
   (pass3/scope
-   cb node lvars body locals frees sets tail depth display-count
-   (lambda (scope-cb scope-frees displays)
+   cb lvars body locals frees sets tail depth display-count
+   (lambda (scope-cb)
      (let loop ((inits inits) (pushed 0) (need 0))
        (if (null? inits)
            need
-           (let ((n (+ pushed (pass3/rec scope-cb (car inits) locals scope-frees
+           (let ((n (+ pushed (pass3/rec scope-cb (car inits) locals frees
                                          '() sets #f (+ depth 2 pushed)
-                                         displays))))
+                                         display-count))))
              (put0 scope-cb PUSH)
              (loop (cdr inits) (+ pushed 1)
                    (pass3/max need (pass3/max n (+ pushed 1))))))))))
@@ -451,7 +496,7 @@
    ((eq? ($let.type iform) 'rec)
     (pass3/letrec cb iform locals frees sets tail depth display-count))
    (else
-    (pass3/let-scope cb iform ($let.lvars iform) ($let.inits iform) ($let.body iform)
+    (pass3/let-scope cb ($let.lvars iform) ($let.inits iform) ($let.body iform)
                      locals frees sets tail depth display-count))))
 
 ;; letrec: the variables exist (in boxes, so that closures made by the
@@ -460,13 +505,13 @@
   (let* ((lvars ($let.lvars iform))
          (nvars (length lvars)))
     (pass3/scope
-     cb iform lvars
-     ($seq (append (map (lambda (lvar init) (vector $LOCAL-ASSIGN lvar init #t))
-                        lvars ($let.inits iform))
+     cb lvars
+     ($seq (append (compiler/map2 (lambda (lvar init) (vector $LOCAL-ASSIGN lvar init #t))
+                                  lvars ($let.inits iform))
                    (list ($let.body iform)))
            ($let.tail? iform))
      locals frees sets tail depth display-count
-     (lambda (scope-cb scope-frees displays)
+     (lambda (scope-cb)
        (let loop ((i 0))
          (if (< i nvars)
              (begin (put0 scope-cb UNDEF)
@@ -477,10 +522,10 @@
 (define (pass3/$receive cb iform locals frees can-frees sets tail depth display-count)
   (let ((lvars ($receive.lvars iform)))
     (pass3/scope
-     cb iform lvars ($receive.body iform) locals frees sets tail depth display-count
-     (lambda (scope-cb scope-frees displays)
-       (let ((need (pass3/rec scope-cb ($receive.vals iform) locals scope-frees '()
-                              sets #f (+ depth 2) displays)))
+     cb lvars ($receive.body iform) locals frees sets tail depth display-count
+     (lambda (scope-cb)
+       (let ((need (pass3/rec scope-cb ($receive.vals iform) locals frees '()
+                              sets #f (+ depth 2) display-count)))
          (put2 scope-cb RECEIVE ($receive.reqargs iform) (if ($receive.optarg iform) 1 0))
          (pass3/max need (length lvars)))))))
 
@@ -496,12 +541,14 @@
      (else
       (let* ((args ($call.args iform))
              (nargs (length args))
-             (end (if tail #f ($label #f))))
+             (end (if tail #f ($label #f)))
+             ;; FRAME pushes four words: the return point, dc, cl and fp.
+             (base (if end (+ depth 4) depth)))
         (if end (put1 cb FRAME end))
-        (let* ((args-need (pass3/compile-args cb args locals frees can-frees sets depth
+        (let* ((args-need (pass3/compile-args cb args locals frees can-frees sets base
                                               display-count #t))
                (proc-need (pass3/rec cb ($call.proc iform) locals frees can-frees sets #f
-                                     (+ depth nargs) display-count)))
+                                     (+ base nargs) display-count)))
           (if (and tail (> depth 0))
               (put2 cb SHIFT nargs depth))
           (if (eq? type 'local)
@@ -517,22 +564,21 @@
   (let ((lam ($call.proc iform)))
     (vector-set! iform 5 depth)
     (vector-set! iform 6 display-count)
-    (pass3/let-scope cb iform ($lambda.lvars lam) ($call.args iform) ($lambda.body lam)
+    (pass3/let-scope cb ($lambda.lvars lam) ($call.args iform) ($lambda.body lam)
                      locals frees sets tail depth display-count)))
 
 ;; A jump back to the start of an embedded body: the new values replace the
-;; loop variables, inner frames and displays are dropped, down to the
-;; embedded scope's own display when it has one.
+;; loop variables and the inner frames are dropped (scopes make no
+;; displays, so none is).
 (define (pass3/jump cb iform locals frees can-frees sets tail depth display-count)
   (let* ((embed ($call.proc iform))
          (label ($lambda.body ($call.proc embed)))
          (args ($call.args iform))
          (nargs (length args))
-         (own-display (if (pair? (pass3/captured sets embed)) 1 0))
          (need (pass3/compile-args cb args locals frees can-frees sets depth
                                    display-count #t)))
     (put2 cb SHIFTJ nargs (- depth ($call.depth embed) 2))
-    (code-builder-put-extra1! cb (- display-count ($call.display-count embed) own-display))
+    (code-builder-put-extra1! cb (- display-count ($call.display-count embed)))
     (put1 cb UNFIXED_JUMP label)
     (vector-set! label 2 #t)
     need))
@@ -548,7 +594,7 @@
       (put1 cb MAKE_CONTINUATION (if (vector-ref iform 3) (- -1 drop) drop)))
     (put0 cb PUSH)
     (let ((need (pass3/rec cb (vector-ref iform 1) locals frees can-frees sets #f
-                           (+ depth 1) display-count)))
+                           (+ depth (if end 5 1)) display-count)))
       (if (and tail (> depth 0))
           (put2 cb SHIFT 1 depth))
       (put1 cb CALL 1)

@@ -41,6 +41,7 @@ const ValidatorCase validatorCases[] = {
      nullptr, nullptr, 0},
     {"jump to the end", "CONSTANT #f\nTEST @end\nCONSTANT 1\nend:", nullptr, nullptr, 0},
     {"escape-only continuation", "MAKE_CONTINUATION -2\nPUSH", nullptr, nullptr, 0},
+    {"local below the frame pointer", "REFER_LOCAL_PUSH -4\nASSIGN_LOCAL -3", nullptr, nullptr, 0},
     {"empty", "", nullptr, nullptr, 0},
     {"data word in instruction position", "CONSTANT 1\nNOP", [](Code& c) { c[2] = Object::makeFixnum(4); },
      "instruction expected", 2},
