@@ -101,14 +101,7 @@
 ;; syntax-case on ordinary data.
 (show (syntax-case '(1 2 3) () ((a b ...) (list (syntax->datum #'a) (syntax->datum #'(b ...))))))
 (show (syntax-case 5 () (x (syntax->datum #'x))))
-<<<<<<< HEAD
-
-;; A template that ends a list gives a proper list of syntax objects.
-(show (syntax-case '(1 2 3 4) () ((1 x ...) (syntax (x ...)))))
-(show (map syntax->datum (syntax-case #'((a) (b c)) () (((x ...) ...) #'(x ... ...)))))
-=======
 ;; Templates build proper lists.
 (show (list (list? (syntax-case '(1 2 3) () ((a x ...) #'(x ...))))
             (list? (syntax-case '(1 2) () ((x ...) #`(x ...))))
             (list? (syntax-case '((a) (b c)) () (((x ...) ...) #'(x ... ...))))))
->>>>>>> main

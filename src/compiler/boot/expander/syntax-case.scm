@@ -273,8 +273,6 @@
                 (build-data (list->vector (syntax->list (cadr (car l)))))
                 (build-application (build-primref 'list->vector) (list (car l))))
             (cdr l))))
-   ;; The end of a list is the empty list itself, so (x ...) gives a list.
-   ((syntax-null? e) (cons (build-data '()) maps))
    (else (cons (build-data e) maps))))
 
 (define (expand/quoted? code) (and (pair? code) (eq? (car code) 'quote)))
