@@ -289,3 +289,7 @@
 (run (let ((v (make-vector 3 0))) ((lambda (n) (let loop ((i 0)) (if (< i n) (let ((x (* i 10))) (vector-set! v i (let ((y (+ x 1))) (list i x y))) (loop (+ i 1)))))) 3) v) #((0 0 1) (1 10 11) (2 20 21)))
 (run ((lambda (f) (f (let ((x 1)) (f (let ((y 2)) (f (+ x y))))))) (lambda (n) (* n 2))) 24)
 (run ((lambda (a) (list (apply + (let ((x 1)) (list a x))) (let ((y 3)) (apply (lambda (p q) (list p q y)) (list a y))))) 4) (5 (4 3 3)))
+(compile-error (lambda () (if (f) (define x 2)) 1) "syntax error: define in an expression context")
+(compile-error (let () (when (f) (define y 1)) 2) "syntax error: define in an expression context")
+(compile-error (lambda (a) (list (begin (define z a) z))) "syntax error: define in an expression context")
+(run ((lambda () (define (f) 1) (begin (define g (lambda () 2))) (+ (f) (g)))) 3)

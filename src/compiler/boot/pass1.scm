@@ -421,23 +421,29 @@
 
 (define (pass1/frame env) (and (pair? env) (hashtable-ref pass1/frames env #f)))
 
+;; A scope without variables still makes its environment differ from the
+;; top level's (), by this lvar that no name finds: a define met inside a
+;; local scope is in an expression context.
+(define pass1/scope-mark ($lvar #f #f 0 0))
+
+(define (pass1/local-scope? lvars) (pair? lvars))
+
 (define (pass1/extend-env new lvars)
-  (if (null? new)
-      lvars
-      (let* ((env (append new lvars))
-             (outer (pass1/frame lvars))
-             (n (length new))
-             (own (and (> n pass1/searched-scope)
-                       (let ((t (make-eq-hashtable)))
-                         (compiler/for-each
-                          (lambda (lvar)
-                            (if (not (hashtable-ref t ($lvar.sym lvar) #f))
-                                (hashtable-set! t ($lvar.sym lvar) lvar)))
-                          new)
-                         t))))
-        (hashtable-set! pass1/frames env
-                        (vector lvars (+ n (if outer (vector-ref outer 1) (length lvars))) own))
-        env)))
+  (let* ((own-lvars (if (null? new) (list pass1/scope-mark) new))
+         (env (append own-lvars lvars))
+         (outer (pass1/frame lvars))
+         (n (length own-lvars))
+         (own (and (> n pass1/searched-scope)
+                   (let ((t (make-eq-hashtable)))
+                     (compiler/for-each
+                      (lambda (lvar)
+                        (if (not (hashtable-ref t ($lvar.sym lvar) #f))
+                            (hashtable-set! t ($lvar.sym lvar) lvar)))
+                      own-lvars)
+                     t))))
+    (hashtable-set! pass1/frames env
+                    (vector lvars (+ n (if outer (vector-ref outer 1) (length lvars))) own))
+    env))
 
 (define (pass1/lookup sym env)
   (let ((frame (pass1/frame env)))
@@ -548,8 +554,13 @@
                                    (pass1/extend-env new lvars) tail?)
                 tail?))))
 
+;; Definitions inside a body became a letrec* before translation; one still
+;; met in a local scope stands where only an expression may, and would
+;; otherwise define a global.
 (define (pass1/define sexp lvars tail?)
   (let ((name (cadr sexp)))
+    (if (pass1/local-scope? lvars)
+        (error 'define "syntax error: define in an expression context" sexp))
     (if (null? (cddr sexp))
         ($define name ($undef))
         (let ((value (pass1/expand (caddr sexp))))
