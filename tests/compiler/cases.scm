@@ -293,3 +293,5 @@
 (compile-error (let () (when (f) (define y 1)) 2) "syntax error: define in an expression context")
 (compile-error (lambda (a) (list (begin (define z a) z))) "syntax error: define in an expression context")
 (run ((lambda () (define (f) 1) (begin (define g (lambda () 2))) (+ (f) (g)))) 3)
+(run ((lambda (a) ((lambda (p6) (letrec ((ev (lambda (n) (if (= n 0) 1 (od (- n 1))))) (od (lambda (n) (if (= n 0) (let ((v p6)) v) (ev (- n 1)))))) (ev 1))) a)) 7) 7)
+(run (let ((f (lambda (a) (letrec ((ev (lambda (n) (if (= n 0) (list a n) (od (- n 1))))) (od (lambda (n) (let ((v (+ a n))) (if (= n 0) v (ev (- n 1))))))) (ev 3))))) (list (f 10) (f 20))) (10 20))

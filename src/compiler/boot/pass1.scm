@@ -112,7 +112,7 @@
       (if (and (symbol? head) (memq head pass1/core-forms))
           (pass1/malformed head sexp)
           (error (if (symbol? head) head 'call) "syntax error: malformed call" sexp)))
-     ((not (and (symbol? head) (memq head pass1/core-forms))) #t)
+     ((not (and (symbol? head) (pass1/known-head? head) (memq head pass1/core-forms))) #t)
      ((and (eq? head 'quote) (not (pass1/length-between? args 1 1)))
       (pass1/malformed head sexp))
      ((and (eq? head 'if) (not (pass1/length-between? args 2 3)))
@@ -478,7 +478,7 @@
 ;; Translation -----------------------------------------------------------------
 
 (define (pass1/translate sexp lvars tail?)
-  (pass1/sexp->iform (pass1/expand sexp) lvars tail?))
+  (pass1/translate-expanded (pass1/expand sexp) lvars tail?))
 
 (define (pass1/translate-args args lvars)
   (compiler/map (lambda (arg) (pass1/translate arg lvars #f)) args))
@@ -566,7 +566,7 @@
         (let ((value (pass1/expand (caddr sexp))))
           (if (and (pair? value) (eq? (car value) 'lambda) (null? (cdddr sexp)))
               ($define name (pass1/lambda->iform name value lvars))
-              ($define name (pass1/sexp->iform value lvars #f)))))))
+              ($define name (pass1/translate-expanded value lvars #f)))))))
 
 (define (pass1/define-macro sexp)
   (let ((spec (cadr sexp)))
@@ -580,7 +580,7 @@
 (define (pass1/assign sym value lvars tail?)
   (let ((iform (if (and (pair? value) (eq? (car value) 'lambda))
                    (pass1/lambda->iform sym value lvars)
-                   (pass1/sexp->iform value lvars #f)))
+                   (pass1/translate-expanded value lvars #f)))
         (lvar (pass1/lookup sym lvars)))
     (if lvar
         (begin (lvar-set-count+! lvar 1)
@@ -745,15 +745,36 @@
                tail? #f))))
 
 (define (pass1/sexp->iform sexp lvars tail?)
+  (if (pair? sexp) (pass1/check-form sexp))
+  (pass1/translate-expanded sexp lvars tail?))
+
+;; Every head this translation knows (forms and primitives): a call of any
+;; other name goes straight to pass1/call.
+(define pass1/known-heads #f)
+
+(define (pass1/known-head? head)
+  (if (not pass1/known-heads)
+      (let ((t (make-eq-hashtable)))
+        (compiler/for-each (lambda (name) (hashtable-set! t name #t))
+                           (append pass1/core-forms
+                                   (compiler/map car pass1/n-arg-primitives)
+                                   (compiler/map car pass1/comparisons)
+                                   (compiler/map car pass1/fixed-primitives)
+                                   (compiler/map car pass1/optional-primitives)))
+        (set! pass1/known-heads t)))
+  (hashtable-ref pass1/known-heads head #f))
+
+;; The translation of a form that pass1/expand has checked and expanded.
+(define (pass1/translate-expanded sexp lvars tail?)
   (cond
    ((symbol? sexp) (pass1/refer->iform sexp lvars))
    ((not (pair? sexp)) ($const sexp))
    (else
     (let ((head (car sexp))
           (args (cdr sexp)))
-      (pass1/check-form sexp)
       (cond
-       ((not (symbol? head)) (pass1/call head args lvars tail?))
+       ((not (and (symbol? head) (pass1/known-head? head)))
+        (pass1/call head args lvars tail?))
        ((eq? head 'quote) ($const (car args)))
        ((eq? head 'lambda) (pass1/lambda->iform 'lambda sexp lvars))
        ((eq? head 'if) (pass1/if sexp lvars tail?))
