@@ -89,6 +89,9 @@ bool FaslWriter::scan(Object object, int depth)
         return true;
     }
     if (object.isSymbol()) {
+        // The format keeps names zero-free (the reader refuses U+0000).
+        const Symbol* s = object.toSymbol();
+        if (codePointLength(s->name()) != s->length()) return refuse(object, "symbol name holds U+0000");
         giveUid(object);
         return true;
     }
@@ -202,7 +205,7 @@ void FaslWriter::writeObjectTable()
         if (x.isSymbol()) {
             const CodePoint* name = x.toSymbol()->name();
             // Interned when the symbol table holds this very symbol.
-            const bool interned = lookupSymbol(name) == x;
+            const bool interned = lookupSymbol(x.toSymbol()->text()) == x;
             writeText(interned ? KindSymbol : KindUninternedSymbol,
                       interned ? KindWideSymbol : KindWideUninternedSymbol, uid, name, codePointLength(name));
         } else if (x.isString()) {

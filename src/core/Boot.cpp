@@ -92,23 +92,30 @@ bool VM::loadFile(Object fileNameString)
     // A file port, so the reader's source locations name the file.
     Object portObject = makeUtf8FileInputPortFromCString(path);
     TextualInputPort* port = portObject.toTextualInputPort();
+    const Object outerLoads = loadPorts;
+    loadPorts = cons(portObject, outerLoads);
     for (;;) {
         Object datum = EofObject;
         const ReadResult r = readOneDatum(port, &datum);
         if (r == ReadResult::PortError) {
+            closeLoadPortsAbove(outerLoads);
             throwAssertionViolation(this, makeStringFromCString("read"), pendingIoError.message,
                                     pendingIoError.irritants);
         }
         if (r == ReadResult::SyntaxError) {
-            throwLexicalViolation(this, makeStringFromCString("read"), port->error(), EmptyList);
+            Object message = port->error();
+            closeLoadPortsAbove(outerLoads);
+            throwLexicalViolation(this, makeStringFromCString("read"), message, EmptyList);
         }
         if (datum == EofObject) break;
         Object code = compileExpression(datum);
         if (!code.isVector()) {
+            closeLoadPortsAbove(outerLoads);
             throwAssertionViolation(this, "load", "compiler returned no code vector", makeList1(code));
         }
         runCodeVector(code);
     }
+    closeLoadPortsAbove(outerLoads);
     saved.restore(this);
     return true;
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <gc/gc_inline.h>
+#include <gc/gc_mark.h>
 #include <gmp.h>
 
 namespace scheme {
@@ -29,6 +31,56 @@ void gmpFreeHook(void* block, size_t size)
     // Left to the collector: a limb array may still be shared by a copy.
 }
 
+namespace collector_detail {
+
+void* scannedFreeLists[SmallObjectGranules + 1];
+void* atomicFreeLists[SmallObjectGranules + 1];
+
+// The kind of the scanned small blocks: traced over their whole size.
+static int wholeObjectKind = -1;
+
+// The collector's start callback: it must not allocate.
+static void GC_CALLBACK dropFreeLists()
+{
+    for (void*& head : scannedFreeLists) head = nullptr;
+    for (void*& head : atomicFreeLists) head = nullptr;
+}
+
+void* refillScanned(size_t granules)
+{
+    GC_generic_malloc_many(granules * GranuleBytes, wholeObjectKind, &scannedFreeLists[granules]);
+    void* p = scannedFreeLists[granules];
+    if (!p) fatalOutOfMemory();
+    scannedFreeLists[granules] = *static_cast<void**>(p);
+    *static_cast<void**>(p) = nullptr;
+    return p;
+}
+
+void* refillAtomic(size_t granules)
+{
+    GC_generic_malloc_many(granules * GranuleBytes, GC_I_PTRFREE, &atomicFreeLists[granules]);
+    void* p = atomicFreeLists[granules];
+    if (!p) fatalOutOfMemory();
+    atomicFreeLists[granules] = *static_cast<void**>(p);
+    return p;
+}
+
+void* allocateLargeScanned(size_t bytes)
+{
+    void* p = GC_MALLOC(bytes);
+    if (!p) fatalOutOfMemory();
+    return p;
+}
+
+void* allocateLargeAtomic(size_t bytes)
+{
+    void* p = GC_MALLOC_ATOMIC(bytes);
+    if (!p) fatalOutOfMemory();
+    return p;
+}
+
+}  // namespace collector_detail
+
 // The collector's warnings about large blocks (big numbers, long vectors)
 // are advice for its own tuning, not something a program's user can act on:
 // a program's standard error is its own. Other warnings still show.
@@ -44,6 +96,9 @@ void initCollector()
     if (done) return;
     done = true;
     GC_INIT();
+    collector_detail::wholeObjectKind =
+        static_cast<int>(GC_new_kind(GC_new_free_list(), GC_DS_LENGTH, 1, 1));
+    GC_set_start_callback(collector_detail::dropFreeLists);
     GC_set_warn_proc(quietWarning);
     mp_set_memory_functions(gmpAllocateHook, gmpReallocHook, gmpFreeHook);
 }

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include <gc/gc.h>
@@ -38,17 +39,51 @@ void gmpFreeHook(void* block, size_t size);
 
 [[noreturn]] void fatalOutOfMemory();
 
+// Small blocks (up to SmallObjectGranules granules of 16 bytes) come from
+// free lists of the process's own, refilled a block of the collector's at a
+// time, so the common allocation is a load and a store. They are sized to
+// the granule exactly: the collector's own small blocks carry an extra byte
+// for pointers one past the end (a 16-byte request takes 32 bytes) and are
+// traced without their last word. Ours are of a kind of their own, traced
+// whole, so a two-word object takes one granule. Nothing in the system keeps
+// an object alive by a pointer just past its end (pointers into an object
+// still count). Every collection starts by emptying the lists: the
+// collector does not trace through pointer-free blocks, so it would take
+// back blocks still waiting on a list.
+namespace collector_detail {
+constexpr size_t GranuleBytes = 16;
+constexpr size_t SmallObjectGranules = 16;
+extern void* scannedFreeLists[SmallObjectGranules + 1];
+extern void* atomicFreeLists[SmallObjectGranules + 1];
+void* refillScanned(size_t granules);
+void* refillAtomic(size_t granules);
+void* allocateLargeScanned(size_t bytes);
+void* allocateLargeAtomic(size_t bytes);
+inline size_t granulesOf(size_t bytes) { return bytes == 0 ? 1 : (bytes + GranuleBytes - 1) / GranuleBytes; }
+}  // namespace collector_detail
+
+// Cleared, scanned memory.
 inline void* allocateScanned(size_t bytes)
 {
-    void* p = GC_MALLOC(bytes);
-    if (!p && bytes) fatalOutOfMemory();
+    using namespace collector_detail;
+    const size_t granules = granulesOf(bytes);
+    if (__builtin_expect(granules > SmallObjectGranules, 0)) return allocateLargeScanned(bytes);
+    void* p = scannedFreeLists[granules];
+    if (__builtin_expect(p == nullptr, 0)) return refillScanned(granules);
+    scannedFreeLists[granules] = *static_cast<void**>(p);
+    *static_cast<void**>(p) = nullptr;  // the list link; the rest is cleared
     return p;
 }
 
+// Pointer-free memory, not cleared, never scanned.
 inline void* allocateAtomic(size_t bytes)
 {
-    void* p = GC_MALLOC_ATOMIC(bytes);
-    if (!p && bytes) fatalOutOfMemory();
+    using namespace collector_detail;
+    const size_t granules = granulesOf(bytes);
+    if (__builtin_expect(granules > SmallObjectGranules, 0)) return allocateLargeAtomic(bytes);
+    void* p = atomicFreeLists[granules];
+    if (__builtin_expect(p == nullptr, 0)) return refillAtomic(granules);
+    atomicFreeLists[granules] = *static_cast<void**>(p);
     return p;
 }
 
@@ -73,6 +108,19 @@ inline Object makeHeapCell(HeapKind kind, void* payload)
     cell->header = headerOf(kind);
     cell->payload = payload;
     return Object::fromPointer(cell);
+}
+
+// A heap object of a payloadFollowsHeader kind: the header word, then the
+// payload T built in place. T is trivially destructible.
+template <class T, class... Args>
+Object makeInlineObject(HeapKind kind, bool atomic, Args&&... args)
+{
+    static_assert(std::is_trivially_destructible_v<T>);
+    auto* block = static_cast<word*>(atomic ? allocateAtomic(sizeof(word) + sizeof(T))
+                                            : allocateScanned(sizeof(word) + sizeof(T)));
+    block[0] = headerOf(kind);
+    new (block + 1) T(std::forward<Args>(args)...);
+    return Object::fromPointer(block);
 }
 
 // A collected array of n Object words, all cleared to 0.

@@ -27,9 +27,11 @@ Object makeStringFilled(size_t n, CodePoint c)
     return makeHeapCell(HeapKind::String, gcNew<String>(CodePointString(n, c)));
 }
 
-Object makeSymbol(const CodePoint* name)
+Object makeSymbol(const CodePoint* name) { return makeSymbol(name, codePointLength(name)); }
+
+Object makeSymbol(const CodePoint* name, size_t length)
 {
-    return makeHeapCell(HeapKind::Symbol, gcNew<Symbol>(name));
+    return makeHeapCell(HeapKind::Symbol, gcNew<Symbol>(name, length));
 }
 
 Object makeSubr(BuiltinFunction f)
@@ -39,12 +41,12 @@ Object makeSubr(BuiltinFunction f)
 
 Object makeBox(Object value)
 {
-    return makeHeapCell(HeapKind::Box, gcNew<Box>(value));
+    return makeInlineObject<Box>(HeapKind::Box, false, value);
 }
 
 Object makeGlobalCell(Object value)
 {
-    return makeHeapCell(HeapKind::GlobalCell, gcNew<GlobalCell>(value));
+    return makeInlineObject<GlobalCell>(HeapKind::GlobalCell, false, value);
 }
 
 Object makeVector(size_t n, Object fill)

@@ -36,15 +36,20 @@ private:
     CodePointString data_;
 };
 
-// Symbol: its zero-terminated name, taken over (never copied, never changed).
+// Symbol: its name, taken over (never copied, never changed): `length` code
+// points, followed by a 0 that is not part of it. A name may hold U+0000, so
+// code that needs the whole name uses length() or text(), not the 0.
 // Symbols are unique per name only through the symbol table (SymbolTable.h).
 class Symbol {
 public:
-    explicit Symbol(const CodePoint* name) : name_(name) {}
+    Symbol(const CodePoint* name, size_t length) : name_(name), length_(length) {}
     const CodePoint* name() const { return name_; }
+    size_t length() const { return length_; }
+    CodePointString text() const { return CodePointString(name_, length_); }
 
 private:
     const CodePoint* name_;
+    size_t length_;
 };
 
 // Vector: {length, element array}. Also the container of compiled code.
@@ -101,8 +106,11 @@ inline Object newStringFromCodePointString(const CodePointString& s) { return ma
 Object makeStringFilled(size_t n, CodePoint c);
 
 // Other core makers --------------------------------------------------------
-// Makes a symbol over the name without interning it: use internSymbol.
+// Makes a symbol over the name without interning it: use internSymbol. The
+// first form takes a zero-terminated name, the second one of `length` code
+// points followed by a 0.
 Object makeSymbol(const CodePoint* name);
+Object makeSymbol(const CodePoint* name, size_t length);
 Object makeSubr(BuiltinFunction f);
 Object makeBox(Object value);
 Object makeGlobalCell(Object value);

@@ -1,6 +1,11 @@
 // Lists: pair construction and the small list functions the native code
-// shares. Every fresh pair has source word FalseValue unless made with
-// makePairWithSourceInfo. None of these check their arguments.
+// shares. None of these check their arguments.
+//
+// Source information: a pair made by makePairWithSourceInfo has a third word
+// that holds it (the datum reader makes the first pair of every list so);
+// information attached later to a plain two-word pair lives in a table that
+// forgets the pair when the pair is collected. Every other pair has none
+// (FalseValue).
 #ifndef SCHEME_CORE_LISTS_H
 #define SCHEME_CORE_LISTS_H
 
@@ -12,6 +17,8 @@ namespace scheme {
 
 Object makePairWithSourceInfo(Object car, Object cdr, Object sourceInfo);
 Object cons(Object car, Object cdr);
+Object pairSourceInfo(Object pair);
+void setPairSourceInfo(Object pair, Object sourceInfo);
 
 Object makeList1(Object a);
 Object makeList2(Object a, Object b);

@@ -1,8 +1,10 @@
 // Object: the one word every Scheme value is.
 //
 // A value is a 64-bit word. Small values live in the word itself; everything
-// else is a pointer into the collected heap, to a Pair (three words, no
-// header) or to a HeapCell (header word + payload pointer).
+// else is a pointer into the collected heap, to a Pair (two words, no
+// header) or to a heap object: a header word followed by a payload pointer
+// (HeapCell), or, for the kinds of payloadFollowsHeader, by the payload
+// itself.
 //
 //   ...n n n n n n 0 1   Fixnum             (n << 2) | 1, n in -2^29 .. 2^29-1
 //   ...c c c c c 0 1 0   Char               (code point << 3) | 2
@@ -75,6 +77,14 @@ enum class HeapKind : word {
 
 constexpr word headerOf(HeapKind k) { return (static_cast<word>(k) << 2) | 3; }
 
+// The small kinds made most often keep their payload in the header's block,
+// right after the header: one allocation and no payload pointer to follow.
+// Only their makers build them (HeapObjects.cpp, numeric/Number.cpp).
+constexpr bool payloadFollowsHeader(HeapKind k)
+{
+    return k == HeapKind::Flonum || k == HeapKind::Box || k == HeapKind::GlobalCell;
+}
+
 // Payload classes; each is defined by the module that owns its behaviour.
 #define SCHEME_KIND_FORWARD(name, k) class name;
 SCHEME_HEAP_KINDS(SCHEME_KIND_FORWARD)
@@ -130,7 +140,12 @@ public:
         return isPointer() && *reinterpret_cast<const word*>(val_) == headerOf(k);
     }
     word heapHeader() const { return *reinterpret_cast<const word*>(val_); }
-    void* heapPayload() const { return reinterpret_cast<void* const*>(val_)[1]; }
+    void* heapPayload() const
+    {
+        return payloadFollowsHeader(static_cast<HeapKind>(heapHeader() >> 2)) ? inlinePayload()
+                                                                               : reinterpret_cast<void* const*>(val_)[1];
+    }
+    void* inlinePayload() const { return reinterpret_cast<void*>(val_ + sizeof(word)); }
 
     template <class T>
     static Object fromPointer(T* p) { return Object(reinterpret_cast<word>(p)); }
@@ -142,7 +157,12 @@ public:
     // isVector(), toVector(), ... for every heap kind.
 #define SCHEME_KIND_ACCESS(name, k)                                    \
     bool is##name() const { return isHeapKind(HeapKind::name); }       \
-    name* to##name() const { return static_cast<name*>(heapPayload()); }
+    name* to##name() const                                             \
+    {                                                                  \
+        return static_cast<name*>(payloadFollowsHeader(HeapKind::name) \
+                                      ? inlinePayload()                \
+                                      : reinterpret_cast<void* const*>(val_)[1]); \
+    }
     SCHEME_HEAP_KINDS(SCHEME_KIND_ACCESS)
 #undef SCHEME_KIND_ACCESS
 
@@ -193,12 +213,12 @@ static_assert(Object::makeChar(955).raw() == 7642);
 inline bool Object::isNil() const { return val_ == EmptyList.raw(); }
 inline constexpr Object makeBoolean(bool b) { return b ? TrueValue : FalseValue; }
 
-// Pair: {car, cdr, source information}; no header.
+// Pair: {car, cdr}; no header. A pair made with source information (the
+// datum reader's lists) has a third word holding it; see Lists.h.
 class Pair {
 public:
     Object car;
     Object cdr;
-    Object sourceInfo;
 };
 
 // HeapCell: {header, payload}.
@@ -207,7 +227,7 @@ struct HeapCell {
     void* payload;
 };
 
-static_assert(sizeof(Pair) == 3 * sizeof(word) && sizeof(HeapCell) == 2 * sizeof(word));
+static_assert(sizeof(Pair) == 2 * sizeof(word) && sizeof(HeapCell) == 2 * sizeof(word));
 static_assert(headerOf(HeapKind::Vector) == 3 && headerOf(HeapKind::String) == 7 && headerOf(HeapKind::Subr) == 31 &&
               headerOf(HeapKind::GenericHashTable) == 87 && headerOf(HeapKind::RationalNumber) == 119 &&
               headerOf(HeapKind::GlobalCell) == 135 && headerOf(HeapKind::Socket) == 147,

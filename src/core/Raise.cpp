@@ -189,7 +189,7 @@ void warnRaiseUnbound(VM* vm)
     vmDisplayOnPort(vm->errorPort(), text(" WARNING: Error occured before (raise ...) defined\n"));
 }
 
-Object deliver(VM* vm, const Parts& c)
+Object deliver(VM* vm, const Parts& c, bool atOnce = false)
 {
     if (conditionRecorder) {
         record(c);
@@ -203,6 +203,10 @@ Object deliver(VM* vm, const Parts& c)
     if (raise == FalseValue) {
         warnRaiseUnbound(vm);
         vm->throwWithStackTrace(condition);
+    }
+    if (atOnce) {
+        vm->callWith1(raise, condition);
+        return UnspecifiedValue;
     }
     return vm->scheduleCallWith1(raise, condition), UnspecifiedValue;
 }
@@ -268,6 +272,11 @@ KELP_SIMPLE_RAISER(raiseImplementationRestriction, "&implementation-restriction-
 KELP_SIMPLE_RAISER(raiseUndefinedViolation, "&undefined-rcd", "&undefined")
 KELP_SIMPLE_RAISER(raiseIoError, "&i/o-rcd", "&i/o-error")
 #undef KELP_SIMPLE_RAISER
+
+Object raiseAssertionViolationAtOnce(VM* vm, const char* who, const char* message, Object irritants)
+{
+    return deliver(vm, parts("&assertion-rcd", "&assertion", whoText(who), text(message), irritants), true);
+}
 
 Object raiseLexicalViolation(VM* vm, Object who, Object message, Object irritants)
 {

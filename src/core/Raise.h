@@ -73,6 +73,13 @@ Object raiseLexicalViolation(VM* vm, Object who, Object message, Object irritant
 Object raiseNotImplemented(VM* vm, Object who, Object irritants);
 Object raiseNotImplemented(VM* vm, const char* who, Object irritants);
 
+// For native code in the middle of an operation it cannot finish (a hash
+// table's hash of a key): raise runs at once, in a nested run, instead of
+// after the builtin returns. The system's raise does not return (a handler
+// escapes or the program ends), so neither does this, except under the
+// ConditionRecording test hook.
+Object raiseAssertionViolationAtOnce(VM* vm, const char* who, const char* message, Object irritants);
+
 Object raiseWrongArgumentCount(VM* vm, Object who, int required, int got, Object irritants);
 Object raiseWrongArgumentCount(VM* vm, const char* who, int required, int got, Object irritants);
 Object raiseWrongArgumentCountAtLeast(VM* vm, Object who, int required, int got, Object irritants);

@@ -213,6 +213,7 @@ Object VM::dispatchLoop(VM* vm, Object* code, word, bool labelTableFlag)
     level.serial = ++vm->runSerial;
     level.escapeTopAtEntry = vm->escapeTop;
     level.ioTopAtEntry = currentIoErrorSite();
+    level.loadPortsAtEntry = vm->loadPorts;
     vm->runTop = &level;
     Mode mode = Mode::Start;
     if (setjmp(level.buffer) != 0) {
@@ -221,6 +222,7 @@ Object VM::dispatchLoop(VM* vm, Object* code, word, bool labelTableFlag)
         vm->runTop = &level;
         vm->escapeTop = level.escapeTopAtEntry;
         resetIoErrorSites(level.ioTopAtEntry);
+        vm->closeLoadPortsAbove(level.loadPortsAtEntry);
         mode = Mode::Resume;
     }
     Object result = runLoop(vm, code, mode, &level);

@@ -9,11 +9,21 @@
 namespace scheme {
 
 namespace {
-struct NameOrder {
-    bool operator()(const CodePoint* a, const CodePoint* b) const { return compareCodePoints(a, b) < 0; }
+struct Name {
+    const CodePoint* units;
+    size_t length;
 };
-using SymbolMap = std::map<const CodePoint*, Object, NameOrder,
-                           gc_allocator<std::pair<const CodePoint* const, Object>>>;
+struct NameOrder {
+    bool operator()(const Name& a, const Name& b) const
+    {
+        const size_t n = a.length < b.length ? a.length : b.length;
+        for (size_t i = 0; i < n; i++) {
+            if (a.units[i] != b.units[i]) return a.units[i] < b.units[i];
+        }
+        return a.length < b.length;
+    }
+};
+using SymbolMap = std::map<Name, Object, NameOrder, gc_allocator<std::pair<const Name, Object>>>;
 
 // Never destroyed: symbols and their names must outlive every static
 // destructor that might still print one. The map object sits in collector
@@ -29,31 +39,43 @@ SymbolMap& symbolMap()
 SCHEME_WELL_KNOWN_SYMBOLS(SCHEME_DEFINE_WELL_KNOWN)
 #undef SCHEME_DEFINE_WELL_KNOWN
 
-Object internSymbol(const CodePoint* name)
+namespace {
+// The symbol of the name; on a miss made by keep() (the name to take over).
+template <class Keep>
+Object intern(Name name, Keep keep)
 {
     SymbolMap& map = symbolMap();
     auto it = map.lower_bound(name);
-    if (it != map.end() && compareCodePoints(it->first, name) == 0) return it->second;
-    Object symbol = makeSymbol(name);
-    map.emplace_hint(it, name, symbol);
+    if (it != map.end() && !NameOrder()(name, it->first)) return it->second;
+    const Name kept{keep(), name.length};
+    Object symbol = makeSymbol(kept.units, kept.length);
+    map.emplace_hint(it, kept, symbol);
     return symbol;
 }
 
-Object internSymbol(const CodePointString& name)
-{
-    Object found = lookupSymbol(name.data());
-    if (found != FalseValue) return found;
-    return internSymbol(name.nulTerminatedCopy());
-}
-
-Object internLiteral(const char* literal) { return internSymbol(widenLiteral(literal)); }
-
-Object lookupSymbol(const CodePoint* name)
+Object find(Name name)
 {
     SymbolMap& map = symbolMap();
     auto it = map.find(name);
     return it == map.end() ? FalseValue : it->second;
 }
+}  // namespace
+
+Object internSymbol(const CodePoint* name)
+{
+    return intern(Name{name, codePointLength(name)}, [&] { return name; });
+}
+
+Object internSymbol(const CodePointString& name)
+{
+    return intern(Name{name.data(), name.size()}, [&] { return name.nulTerminatedCopy(); });
+}
+
+Object internLiteral(const char* literal) { return internSymbol(widenLiteral(literal)); }
+
+Object lookupSymbol(const CodePoint* name) { return find(Name{name, codePointLength(name)}); }
+
+Object lookupSymbol(const CodePointString& name) { return find(Name{name.data(), name.size()}); }
 
 void internWellKnownSymbols()
 {

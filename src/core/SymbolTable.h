@@ -9,7 +9,8 @@
 //   unchanged for the life of the process (a widened literal, a
 //   nulTerminatedCopy, or text nothing will modify).
 // - Names are ordered unit by unit as signed 32-bit code points; a proper
-//   prefix orders first.
+//   prefix orders first. A name held in a string keeps every unit, U+0000
+//   included; a zero-terminated name ends at its first 0.
 // - The well-known symbols are interned once by internWellKnownSymbols
 //   during runtime initialisation and are only read afterwards.
 // Single-threaded; interning an existing name allocates nothing.
@@ -29,6 +30,7 @@ Object internSymbol(const CodePointString& name);
 Object internLiteral(const char* literal);
 // The symbol already interned under the name, or FalseValue.
 Object lookupSymbol(const CodePoint* name);
+Object lookupSymbol(const CodePointString& name);
 
 void internWellKnownSymbols();
 

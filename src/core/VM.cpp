@@ -13,6 +13,7 @@
 #include "builtins/data/EqHashTable.h"
 #include "core/Raise.h"
 #include "core/SymbolTable.h"
+#include "io/Port.h"
 #include "io/QuietClose.h"
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
@@ -71,7 +72,7 @@ VM::VM(int size, Object outputPort, Object errorPort, Object inputPort, bool pro
       valuesCapacity(256), valuesCount(0), valuesBuffer(nullptr), r6rsMode(false),
       reservesBuiltinNames(false), systemRaise(FalseValue), systemStringFoldcase(FalseValue),
       activePortsBegin(nullptr), activePortsCount(0), activePortsCapacity(0), escapeTop(nullptr),
-      runTop(nullptr), runSerial(0), pendingRestore(FalseValue), retiredStacks{}, retiredStackCount(0),
+      runTop(nullptr), runSerial(0), pendingRestore(FalseValue), loadPorts(EmptyList), retiredStacks{}, retiredStackCount(0),
       nextLive(nullptr)
 {
     stackBase = mapStackBlock(stackSize);
@@ -241,6 +242,15 @@ void VM::throwNativeStackOverflow()
 {
     const int depth = runTop ? runTop->depth + 1 : 0;
     throwAssertionViolation(this, "#<closure>", "stack overflow", cons(Object::makeFixnum(depth), EmptyList));
+}
+
+void VM::closeLoadPortsAbove(Object kept)
+{
+    while (loadPorts != kept && loadPorts.isPair()) {
+        const Object port = loadPorts.car();
+        loadPorts = loadPorts.cdr();
+        closeWithoutEscape(port.toTextualInputPort());
+    }
 }
 
 void VM::releaseRetiredStacks()

@@ -68,6 +68,7 @@ struct RunLevel {
     uint32_t serial;
     EscapeSite* escapeTopAtEntry;
     IoErrorSite* ioTopAtEntry;
+    Object loadPortsAtEntry;
 };
 
 class VM {
@@ -127,6 +128,10 @@ public:
     RunLevel* runTop;         // innermost live run of the loop, or null
     uint32_t runSerial;       // serial of the last run started
     Object pendingRestore;    // SavedStack carried by a cross-run jump
+    // The ports of the files being loaded, innermost first. A load ends by
+    // closing its port: normally, or, when a continuation leaves it for an
+    // outer run, when that run resumes (closeLoadPortsAbove).
+    Object loadPorts;
 
     // Stack blocks replaced while native frames could point into them.
     static constexpr int MaxRetiredStacks = 32;
@@ -176,6 +181,8 @@ public:
         if (sp + need >= stackEnd) expandStack(need);
     }
     void releaseRetiredStacks();
+    // Closes the ports of the loads begun since `kept` was the list.
+    void closeLoadPortsAbove(Object kept);
     // The escape of a nested run that the native stack has no room for;
     // the irritant is the nesting depth.
     [[noreturn]] void throwNativeStackOverflow();

@@ -13,6 +13,7 @@
 #include "core/Equality.h"
 #include "builtins/data/Condition.h"
 #include "builtins/data/Record.h"
+#include "builtins/base/SymbolBuiltins.h"
 #include "builtins/data/RegexpBuiltins.h"
 #include "core/Callable.h"
 #include "core/SymbolTable.h"
@@ -43,22 +44,7 @@ double vmNumberToDouble(Object a) { return numberToDouble(a); }
 bool vmEqv(Object a, Object b) { return a.eqv(b); }
 bool vmEqual(Object a, Object b) { return equalObjects(a, b); }
 
-// Splits the name at its at-signs: exactly one gives the part after it.
-Object vmUngensymSymbol(Object symbol)
-{
-    if (!symbol.isSymbol()) return symbol;
-    const CodePoint* name = symbol.toSymbol()->name();
-    const CodePoint* at = nullptr;
-    int count = 0;
-    for (const CodePoint* p = name; *p; p++) {
-        if (*p == '@') {
-            count++;
-            at = p;
-        }
-    }
-    if (count != 1) return symbol;
-    return internSymbol(CodePointString(at + 1));
-}
+Object vmUngensymSymbol(Object symbol) { return symbol.isSymbol() ? ungensymSymbol(symbol) : symbol; }
 
 Object vmUngensymList(Object list)
 {

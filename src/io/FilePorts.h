@@ -65,6 +65,7 @@ public:
     bool isClosed() override { return closed_ || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override;
+    CodePointString sourceName() override { return name_; }
 
     bool hasInvalidHandle() override;
     int pseudoClose() override;
@@ -101,6 +102,7 @@ public:
     bool isClosed() override { return closed_ || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override;
+    CodePointString sourceName() override { return name_; }
 
     bool hasInvalidHandle() override;
     int pseudoClose() override;
@@ -144,6 +146,7 @@ public:
     bool setPosition(int64_t) override { return false; }
     int close() override;  // marks the port closed only
     CodePointString toString() override;
+    CodePointString sourceName() override { return toString(); }
 };
 
 class FileBinaryOutputPort : public BinaryOutputPort {
@@ -309,6 +312,7 @@ public:
     bool isClosed() override { return closed_ || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override;
+    CodePointString sourceName() override { return name_; }
 
     bool hasInvalidHandle() override;
     int pseudoClose() override;
@@ -353,6 +357,7 @@ public:
     bool isClosed() override { return closed_ || pseudoClosed_; }
     bool setPosition(int64_t offset) override;
     CodePointString toString() override;
+    CodePointString sourceName() override { return name_; }
 
     bool hasInvalidHandle() override;
     int pseudoClose() override;

@@ -77,6 +77,10 @@ public:
     virtual bool setPosition(int64_t offset) = 0;
     // The printed name of the port.
     virtual CodePointString toString() = 0;
+    // What source information names as the origin of data read from the
+    // port: a file port's file name (through a transcoded port too), else
+    // the printed name.
+    virtual CodePointString sourceName() { return toString(); }
 
 private:
     bool finalizerRegistered_;

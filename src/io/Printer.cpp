@@ -197,13 +197,6 @@ bool isSubsequent(CodePoint c) { return isInitial(c) || isDigit(c) || c == '+' |
 // would print.
 int64_t addressAsFixnum(word address) { return static_cast<int64_t>(address << 34) >> 34; }
 
-size_t nameLength(const CodePoint* name)
-{
-    size_t n = 0;
-    while (name[n] != 0) n++;
-    return n;
-}
-
 bool nameEquals(const CodePoint* name, const char* s)
 {
     size_t i = 0;
@@ -257,7 +250,7 @@ private:
     void vectorRest(Object v, uint32_t index, bool isWrite);
     void printHeapObject(Object obj, bool isWrite);
     void printNumber(Object obj);
-    void printSymbol(const CodePoint* name, bool isWrite);
+    void printSymbol(const CodePoint* name, size_t n, bool isWrite);
     void printString(const CodePointString& s, bool isWrite);
     void printChar(CodePoint c, bool isWrite);
     // For a labelled container: "#n#" when already printed (true: done), else
@@ -422,9 +415,8 @@ void Printer::printString(const CodePointString& s, bool isWrite)
 
 // A written symbol reads back as the same symbol: a character that could not
 // stand where it stands is written as \x<hex>; (the empty name as ||).
-void Printer::printSymbol(const CodePoint* name, bool isWrite)
+void Printer::printSymbol(const CodePoint* name, size_t n, bool isWrite)
 {
-    const size_t n = nameLength(name);
     if (!isWrite) {
         for (size_t i = 0; i < n; i++) port_->putChar(name[i]);
         return;
@@ -469,7 +461,7 @@ void Printer::printHeapObject(Object obj, bool isWrite)
         printString(obj.toString()->data(), isWrite);
         return;
     case HeapKind::Symbol:
-        printSymbol(obj.toSymbol()->name(), isWrite);
+        printSymbol(obj.toSymbol()->name(), obj.toSymbol()->length(), isWrite);
         return;
     case HeapKind::Vector:
         if (printLabel(obj)) return;

@@ -29,6 +29,7 @@ public:
     int close() override;
     bool isClosed() override { return isClosed_; }
     CodePointString toString() override;
+    CodePointString sourceName() override { return port_->sourceName(); }
 
     CodePoint getChar() override;
     int lineNumber() override { return state_.lineNumber; }
@@ -74,6 +75,7 @@ public:
     int close() override;
     bool isClosed() override { return isClosed_; }
     CodePointString toString() override;
+    CodePointString sourceName() override { return static_cast<BinaryInputPort*>(port_)->sourceName(); }
     int bufferMode() override;
 
     // Output side; a write drops the oldest character pushed back on this port.

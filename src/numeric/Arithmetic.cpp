@@ -151,6 +151,27 @@ Object arith(Op op, Object a, Object b)
     return integerOp(op, a, b);
 }
 
+// The sign of exact - d for an exact real and a finite double, computed
+// exactly: comparisons stay transitive across exactness ((= (expt 10 23)
+// 1e23) is #f although both round to the same double).
+int compareExactWithDouble(Class c, Object exact, double d)
+{
+    if (c == F) {
+        // 30-bit fixnums convert to doubles exactly.
+        const double x = static_cast<double>(exact.toFixnum());
+        return x < d ? -1 : x > d ? 1 : 0;
+    }
+    if (c == B) {
+        const int r = mpz_cmp_d(bignumValue(exact), d);
+        return r < 0 ? -1 : r > 0 ? 1 : 0;
+    }
+    mpq_t t;
+    mpq_init(t);
+    mpq_set_d(t, d);
+    const int r = mpq_cmp(rationalValue(exact), t);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
 // Orders two reals: -1, 0 or 1; false when either is not real or a NaN is
 // involved (unordered).
 bool compareReals(Object a, Object b, int* order)
@@ -162,19 +183,21 @@ bool compareReals(Object a, Object b, int* order)
     }
     const Class ca = classify(a), cb = classify(b);
     if (ca == X || cb == X || ca == Z || cb == Z) return false;
-    if (ca == D || cb == D) {
-        const double x = numberToDouble(a), y = numberToDouble(b);
+    if (ca == D && cb == D) {
+        const double x = flonumValue(a), y = flonumValue(b);
         if (std::isnan(x) || std::isnan(y)) return false;
-        // An exact number beyond the double range converts to an infinity
-        // but is finite: it lies beyond every finite double of its sign and
-        // short of that sign's infinity.
-        if (ca != D && std::isinf(x)) {
-            *order = x > 0 ? (y == x ? -1 : 1) : (y == x ? 1 : -1);
-        } else if (cb != D && std::isinf(y)) {
-            *order = y > 0 ? (x == y ? 1 : -1) : (x == y ? -1 : 1);
-        } else {
-            *order = x < y ? -1 : x > y ? 1 : 0;
-        }
+        *order = x < y ? -1 : x > y ? 1 : 0;
+        return true;
+    }
+    if (ca == D || cb == D) {
+        // One exact, one flonum. Every exact number is finite, so it lies
+        // between the infinities.
+        const bool flonumFirst = ca == D;
+        const double d = flonumValue(flonumFirst ? a : b);
+        if (std::isnan(d)) return false;
+        const int exactVsDouble = std::isinf(d) ? (d > 0 ? -1 : 1)
+                                                : compareExactWithDouble(flonumFirst ? cb : ca, flonumFirst ? b : a, d);
+        *order = flonumFirst ? -exactVsDouble : exactVsDouble;
         return true;
     }
     int c;

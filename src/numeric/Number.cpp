@@ -28,9 +28,7 @@ void initFlonumConstants()
 
 Object makeFlonum(double d)
 {
-    auto* f = static_cast<Flonum*>(allocatePayload(sizeof(Flonum), true));
-    f->value = d;
-    return makeNumberCell(HeapKind::Flonum, f);
+    return makeInlineObject<Flonum>(HeapKind::Flonum, true, Flonum{d});
 }
 
 Object makeFlonumFromText(const char* ascii) { return makeFlonum(std::strtod(ascii, nullptr)); }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/Collector.h"
 #include "core/Object.h"
 
 namespace scheme::numeric_detail {
@@ -21,19 +22,10 @@ namespace scheme::numeric_detail {
 
 inline void* allocatePayload(size_t bytes, bool atomic)
 {
-    void* p = atomic ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes);
-    if (!p) numberOutOfMemory();
-    return p;
+    return atomic ? allocateAtomic(bytes) : allocateScanned(bytes);
 }
 
-inline Object makeNumberCell(HeapKind kind, void* payload)
-{
-    auto* cell = static_cast<HeapCell*>(GC_MALLOC(sizeof(HeapCell)));
-    if (!cell) numberOutOfMemory();
-    cell->header = headerOf(kind);
-    cell->payload = payload;
-    return Object::fromPointer(cell);
-}
+inline Object makeNumberCell(HeapKind kind, void* payload) { return makeHeapCell(kind, payload); }
 
 }  // namespace scheme::numeric_detail
 

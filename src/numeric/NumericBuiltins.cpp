@@ -28,9 +28,10 @@ using Check = bool (*)(VM*, const char*, Object);
 Object compareChain(VM* vm, const char* who, int argc, Object* argv, Check check, Relation relation)
 {
     KELP_CHECK(checkArgumentCountAtLeast(vm, who, argc, 2));
+    // Every argument is checked, also after the answer is known: a
+    // non-number never passes silently.
+    for (int i = 0; i < argc; i++) KELP_CHECK(check(vm, who, argv[i]));
     for (int i = 0; i + 1 < argc; i++) {
-        KELP_CHECK(check(vm, who, argv[i]));
-        KELP_CHECK(check(vm, who, argv[i + 1]));
         if (!relation(argv[i], argv[i + 1])) return FalseValue;
     }
     return TrueValue;

@@ -372,7 +372,12 @@ Object numberMagnitude(Object n)
 {
     if (n.isComplexNumber()) {
         const Object re = complexReal(n), im = complexImag(n);
-        return numberSqrt(numberAdd(numberMul(re, re), numberMul(im, im)));
+        // Exact parts give the exact root where there is one; otherwise
+        // hypot, whose squares neither overflow nor underflow.
+        if (numberIsExact(re) && numberIsExact(im)) {
+            return numberSqrt(numberAdd(numberMul(re, re), numberMul(im, im)));
+        }
+        return makeFlonum(std::hypot(numberToDouble(re), numberToDouble(im)));
     }
     if (!objectIsReal(n)) return UnspecifiedValue;
     return numberLt(n, Zero) ? numberNegate(n) : n;

@@ -80,7 +80,7 @@ void DatumParser::push(FrameKind kind, Object symbol)
 
 Object DatumParser::sourceInfo()
 {
-    if (portName_ == FalseValue) portName_ = makeStringFromCodePointString(port_->toString());
+    if (portName_ == FalseValue) portName_ = makeStringFromCodePointString(port_->sourceName());
     return makeList2(portName_, Object::makeFixnum(port_->lineNumber()));
 }
 
@@ -89,7 +89,7 @@ Object DatumParser::sourceInfo()
 int DatumParser::fail(const char* message)
 {
     const Object near = makeStringFromCodePointString(CodePointString(lexer_.nearText(), lexer_.nearLength()));
-    const Object name = makeStringFromCodePointString(port_->toString());
+    const Object name = makeStringFromCodePointString(port_->sourceName());
     const Object line = Object::makeFixnum(port_->lineNumber());
     const Object text = makeStringFromCString(message);
     Object formatted;
@@ -128,7 +128,9 @@ bool DatumParser::append(Frame& f, Object datum)
         return true;
     }
     if (f.dot == 2) return false;  // a second datum after the dot
-    const Object pair = cons(datum, EmptyList);
+    // A list's first pair has room for its source information.
+    const Object pair = f.head == EmptyList && f.kind == FrameKind::List ? makePairWithSourceInfo(datum, EmptyList, FalseValue)
+                                                                         : cons(datum, EmptyList);
     if (f.head == EmptyList) f.head = pair;
     else f.last.toPair()->cdr = pair;
     f.last = pair;
@@ -240,7 +242,7 @@ int DatumParser::parse(Object* result)
             if (f.kind == FrameKind::List) {
                 if (f.dot == 1) return fail("syntax error");
                 datum = f.head;
-                if (f.dot == 0 && datum.isPair()) datum.toPair()->sourceInfo = sourceInfo();
+                if (f.dot == 0 && datum.isPair()) setPairSourceInfo(datum, sourceInfo());
             } else if (f.kind == FrameKind::Vector) {
                 datum = makeVectorFromList(f.head);
             } else if (f.kind == FrameKind::Bytevector) {

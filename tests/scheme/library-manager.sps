@@ -4,7 +4,7 @@
 ;; and library locators over fixtures in a scratch directory, and the
 ;; compiled-library cache (fresh, stale, damaged, and depending on a library
 ;; that changed).
-(import (rnrs) (kelp) (system))
+(import (rnrs) (rnrs mutable-pairs) (kelp) (system))
 
 (define (t/lm name) (symbol-value name))
 (define (t/show . xs) (for-each display xs) (newline))
@@ -275,7 +275,7 @@
   (t/show "unique names: same " (eq? a b) ", made from " (ungensym a) " " (ungensym b)
           ", a plain one is its own name " (let ((c ((t/lm 'library/unique-symbol)))) (eq? c (ungensym c)))))
 (t/write-file "names.sps"
-              "(import (rnrs) (kelp)) (write (list (gensym 'x) ((symbol-value 'library/unique-symbol) 'x)))")
+              "(import (rnrs) (kelp) (kelp bootstrap)) (write (list (gensym 'x) ((symbol-value 'library/unique-symbol) 'x)))")
 (let* ((kelp (string-append (kelp-executable-path) "/kelp"))
        (run (lambda () (read (open-string-input-port (call-process (string-append kelp " names.sps"))))))
        (first (run))

@@ -224,7 +224,7 @@ Object sourceInfoEx(VM* vm, int argc, Object* argv)
 {
     KELP_CHECK(checkArgumentCount(vm, "source-info", argc, 1));
     const Object o = argv[0];
-    if (o.isPair()) return o.toPair()->sourceInfo;
+    if (o.isPair()) return pairSourceInfo(o);
     if (o.isClosure()) return o.toClosure()->sourceInfo;
     return FalseValue;
 }
@@ -234,7 +234,7 @@ Object setSourceInfoBangEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkArgumentCount(vm, "set-source-info!", argc, 2));
     const Object o = argv[0];
     if (o.isPair()) {
-        o.toPair()->sourceInfo = argv[1];
+        setPairSourceInfo(o, argv[1]);
     } else if (o.isClosure()) {
         o.toClosure()->sourceInfo = argv[1];
     }

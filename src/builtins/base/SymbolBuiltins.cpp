@@ -46,7 +46,7 @@ CodePointString counterName()
 Object ungensymSymbol(Object symbol)
 {
     CodePointStringVector parts;
-    CodePointString(symbol.toSymbol()->name()).split('@', parts);
+    symbol.toSymbol()->text().split('@', parts);
     return parts.size() == 2 ? internSymbol(parts[1]) : symbol;
 }
 
@@ -74,11 +74,11 @@ Object gensymEx(VM* vm, int argc, Object* argv)
         CodePointString name = counterName();
         if (argc == 1 && argv[0].isSymbol()) {
             name.push_back('@');
-            name.append(CodePointString(argv[0].toSymbol()->name()));
+            name.append(argv[0].toSymbol()->text());
         } else if (argc == 1) {
             name = counterName();  // a non-symbol argument is ignored but uses a counter value
         }
-        if (lookupSymbol(name.data()) == FalseValue) return internSymbol(name);
+        if (lookupSymbol(name) == FalseValue) return internSymbol(name);
     }
 }
 
@@ -93,7 +93,7 @@ Object symbolToStringEx(VM* vm, int argc, Object* argv)
 {
     KELP_CHECK(checkArgumentCount(vm, "symbol->string", argc, 1));
     KELP_CHECK(checkSymbol(vm, "symbol->string", argv[0]));
-    return makeStringFromCodePoints(argv[0].toSymbol()->name());
+    return makeStringFromCodePointString(argv[0].toSymbol()->text());
 }
 
 Object stringToSymbolEx(VM* vm, int argc, Object* argv)

@@ -144,7 +144,7 @@ Object conditionRcd(VM* vm, const char* rcdGlobalName)
 
 void keepConditionRcd(VM* vm, Object typeName, Object rcd)
 {
-    CodePointString name(typeName.toSymbol()->name());
+    CodePointString name = typeName.toSymbol()->text();
     name.append(CodePointString(widenLiteral("-rcd")));
     const Object key = internSymbol(name);
     HashTable* table = keptRcdTable(vm);

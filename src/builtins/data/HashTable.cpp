@@ -5,7 +5,10 @@
 #include "core/Builtin.h"
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
+#include "core/Lists.h"
+#include "core/Raise.h"
 #include "core/VM.h"
+#include "numeric/Number.h"
 
 namespace scheme {
 
@@ -88,9 +91,14 @@ uint64_t GenericHashTraits::hash(Object key)
 {
     Object h = isSubrOf(functorHashProcedure, eqvHashEx) ? eqvHashEx(functorVM, 1, &key)
                                                          : functorVM->callWith1(functorHashProcedure, key);
-    // The fixnum's value; any other word shifted the same way serves too.
-    int64_t value = static_cast<int64_t>(h.raw()) >> 2;
-    return static_cast<uint32_t>(value);
+    // By the value: a fixnum's, or a bignum's low 32 bits (never the word of
+    // a fresh bignum, which differs between equal values).
+    if (h.isFixnum() && h.toFixnum() >= 0) return static_cast<uint32_t>(h.toFixnum());
+    if (h.isBignum() && !numberIsNegative(h)) return numberToUint32(h);
+    // The operation cannot go on with a hash it does not have.
+    raiseAssertionViolationAtOnce(functorVM, "hashtable", "hash function must return a non-negative exact integer",
+                                  makeList2(h, key));
+    return 0;
 }
 
 bool GenericHashTraits::equal(Object stored, Object probe)

@@ -1,8 +1,8 @@
 // The hashtable builtins and the hash functions.
 //
-// Hash values are unsigned 32-bit and wrap; a builtin returns the fixnum of
-// a hash h as the word (h << 2) | 1 taken modulo 2^32, i.e. the low 30 bits
-// of h read as a signed 30-bit number.
+// Hash values are unsigned 32-bit and wrap; a builtin returns the low 29
+// bits of a hash h, a non-negative fixnum (a hash function must return a
+// non-negative exact integer).
 //
 // The hash functions agree with their equivalences: equal-hash with equal?
 // (numbers by value, strings and bytevectors by content, regexps by their
@@ -10,7 +10,9 @@
 // case-insensitive string comparison. equal-hash visits at most
 // EqualHashBudget nodes in a fixed order, so it ends on cyclic data and
 // still gives equal structures equal hashes (their unfoldings agree).
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "builtins/data/EqHashTable.h"
 #include "builtins/data/GenericHashTable.h"
@@ -23,6 +25,9 @@
 #include "core/Raise.h"
 #include "core/SymbolTable.h"
 #include "core/VM.h"
+#include "io/Codec.h"
+#include "numeric/Arithmetic.h"
+#include "numeric/Number.h"
 #include "numeric/NumberText.h"
 
 namespace scheme {
@@ -31,11 +36,9 @@ namespace {
 
 constexpr int EqualHashBudget = 256;
 
-Object hashFixnum(uint32_t h)
-{
-    const uint32_t w = (h << 2) | 1;
-    return Object::makeFixnum(static_cast<int32_t>(w) >> 2);
-}
+// Hash values are non-negative exact integers, as every hash function's
+// must be: the low 29 bits of h.
+Object hashFixnum(uint32_t h) { return Object::makeFixnum(h & 0x1fffffffu); }
 
 uint32_t stringHash(const CodePointString& s)
 {
@@ -73,8 +76,39 @@ uint32_t textHash(const std::string& text)
     return h;
 }
 
-// Numbers hash by the text of their value: eqv? numbers have equal text.
-uint32_t numberHash(Object n) { return textHash(numberToText(n, 10)) ^ 0x9e3779b9u; }
+// Numbers hash as eqv? compares them. Exact numbers by the text of their
+// value (canonical, so equal values have equal text); flonums by their bits;
+// a complex number by its parts, each by its numeric value, because eqv?
+// compares a part that is not a flonum by value (1+2.0i and 1.0+2.0i are
+// eqv). A finite flonum part hashes as its exact value, so 0, 0.0 and -0.0
+// agree.
+uint32_t exactHash(Object n) { return textHash(numberToText(n, 10)) ^ 0x9e3779b9u; }
+
+uint32_t flonumBitsHash(double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return static_cast<uint32_t>(bits ^ (bits >> 32)) * 0x9e3779b1u;
+}
+
+uint32_t complexPartHash(Object part)
+{
+    if (!part.isFlonum()) return exactHash(part);
+    const double d = flonumValue(part);
+    if (std::isnan(d)) return 0x7ff80000u;
+    if (std::isinf(d)) return d > 0 ? 0x7ff00000u : 0xfff00000u;
+    return exactHash(numberToExact(part));
+}
+
+uint32_t numberHash(Object n)
+{
+    if (n.isFlonum()) return flonumBitsHash(flonumValue(n));
+    if (n.isComplexNumber()) return complexPartHash(complexReal(n)) * 31 + complexPartHash(complexImag(n));
+    return exactHash(n);
+}
+
+// Codecs are eqv? by their kind (Object::eqv).
+uint32_t codecHash(Object codec) { return 0xc0dec000u + static_cast<uint32_t>(codec.toCodec()->getCodecKind()); }
 
 uint32_t equalHash(Object o, int& budget)
 {
@@ -103,6 +137,10 @@ uint32_t equalHash(Object o, int& budget)
         const CodePointString* pattern = regexpPatternText(o);
         if (pattern) return stringHash(*pattern) ^ 0x5bd1e995u;
     }
+    // equal? compares builtins by their function (a builtin at two table
+    // positions is one procedure).
+    if (o.isSubr()) return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(o.toSubr()->function) >> 4);
+    if (o.isCodec()) return codecHash(o);
     return static_cast<uint32_t>(o.raw());
 }
 
@@ -128,7 +166,12 @@ uint32_t equalHashValue(Object o)
     return equalHash(o, budget);
 }
 
-uint32_t eqvHashValue(Object o) { return o.isNumber() ? numberHash(o) : static_cast<uint32_t>(o.raw()); }
+uint32_t eqvHashValue(Object o)
+{
+    if (o.isNumber()) return numberHash(o);
+    if (o.isCodec()) return codecHash(o);
+    return static_cast<uint32_t>(o.raw());
+}
 
 Object makeEqHashtableEx(VM* vm, int argc, Object*)
 {

@@ -128,7 +128,7 @@ Object makeRecordConstructorDescriptor(VM* vm, Object rtd, Object parentRcd, Obj
 
 void defineRecordGlobal(VM* vm, Object nameSymbol, const char* suffix, Object value)
 {
-    CodePointString name(nameSymbol.toSymbol()->name());
+    CodePointString name = nameSymbol.toSymbol()->text();
     name.append(CodePointString(widenLiteral(suffix)));
     vm->defineGlobal(internSymbol(name), value);
 }

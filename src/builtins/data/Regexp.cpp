@@ -92,14 +92,15 @@ void Regexp::clearError()
     errorIrritants_ = EmptyList;
 }
 
-void* Regexp::search(const CodePointString& subject)
+void* Regexp::search(const CodePointString& subject, size_t from)
 {
     if (regex_ == nullptr) return nullptr;  // compile failure stays recorded
     clearError();
     OnigRegion* region = onig_region_new();
-    const OnigUChar* start = bytesOf(subject);
+    const OnigUChar* text = bytesOf(subject);
     const OnigUChar* end = bytesEnd(subject);
-    const int result = onig_search(static_cast<regex_t*>(regex_), start, end, start, end, region, ONIG_OPTION_NONE);
+    const int result = onig_search(static_cast<regex_t*>(regex_), text, end, text + 4 * from, end, region,
+                                   ONIG_OPTION_NONE);
     if (result >= 0) return region;
     onig_region_free(region, 1);
     if (result != ONIG_MISMATCH)
@@ -129,27 +130,28 @@ Object Regexp::replace(Object subjectString, Object replacementString)
 Object Regexp::replaceAll(Object subjectString, Object replacementString)
 {
     const CodePointString replacement = replacementString.toString()->data();
-    CodePointString rest = subjectString.toString()->data();
+    const CodePointString& subject = subjectString.toString()->data();
     CodePointString out;
+    size_t position = 0;
     for (;;) {
-        OnigRegion* region = static_cast<OnigRegion*>(search(rest));
+        OnigRegion* region = static_cast<OnigRegion*>(search(subject, position));
         if (region == nullptr) {
-            out.append(rest);
+            out.append(subject.data() + position, subject.size() - position);
             break;
         }
         const size_t matchStart = static_cast<size_t>(region->beg[0] / 4);
-        size_t matchEnd = static_cast<size_t>(region->end[0] / 4);
+        const size_t matchEnd = static_cast<size_t>(region->end[0] / 4);
         onig_region_free(region, 1);
-        out.append(rest.data(), matchStart);
+        out.append(subject.data() + position, matchStart - position);
         out.append(replacement);
+        position = matchEnd;
         if (matchEnd == matchStart) {
             // An empty match would be found again at the same place: copy one
             // character past it, or stop at the end of the text.
-            if (matchEnd == rest.size()) break;
-            out.push_back(rest[matchEnd]);
-            ++matchEnd;
+            if (matchEnd == subject.size()) break;
+            out.push_back(subject[matchEnd]);
+            ++position;
         }
-        rest = CodePointString(rest.data() + matchEnd, rest.size() - matchEnd);
     }
     return makeStringFromCodePointString(out);
 }

@@ -42,18 +42,21 @@ public:
     Object errorMessage() const { return errorMessage_; }
     Object errorIrritants() const { return errorIrritants_; }
 
-    // The region of the first match in the whole subject (to be freed with
-    // onig_region_free by the caller or handed to a RegMatch), or null for
-    // no match and for an error (then recorded).
-    void* search(const CodePointString& subject);
+    // The region of the first match in the subject at or after character
+    // `from` (to be freed with onig_region_free by the caller or handed to a
+    // RegMatch), or null for no match and for an error (then recorded). The
+    // whole subject is searched, so anchors and word boundaries see the text
+    // before `from`; offsets are those of the whole subject.
+    void* search(const CodePointString& subject, size_t from = 0);
     // A new RegMatch cell over the subject String, or FalseValue.
     Object match(Object subjectString);
     // The subject with the first match replaced by the replacement text
     // taken literally; the subject object itself when nothing matches.
     Object replace(Object subjectString, Object replacementString);
-    // Every match replaced, each search starting afresh on the rest of the
-    // text; an empty match copies one character and moves on. Always a new
-    // String.
+    // Every match replaced, each search going on in the subject where the
+    // last match ended (so ^ matches only at the start, and the work is
+    // linear in the subject); an empty match copies one character and moves
+    // on. Always a new String.
     Object replaceAll(Object subjectString, Object replacementString);
 
 private:

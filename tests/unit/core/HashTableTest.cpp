@@ -5,6 +5,7 @@
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
 #include "core/VM.h"
+#include "numeric/Number.h"
 
 using namespace scheme;
 
@@ -24,7 +25,8 @@ std::vector<int64_t> keyValues(HashTable* t)
 }
 // Test procedures called through the generic tables as Subrs.
 Object fixnumHash(VM*, int, Object* argv) { return argv[0]; }
-Object minusOneHash(VM*, int, Object*) { return fx(-1); }
+// 2^32 - 1 (a bignum): every key in one bucket.
+Object allOnesHash(VM*, int, Object*) { return makeIntegerFromUint32(0xffffffffu); }
 Object fixnumEqual(VM*, int, Object* argv) { return makeBoolean(argv[0] == argv[1]); }
 }  // namespace
 
@@ -113,7 +115,7 @@ TEST(HashTable, GenericThroughProcedures)
     EXPECT_EQ(t->hashFunction(), hash);
     EXPECT_EQ(t->equivalenceFunction(), same);
 
-    GenericHashTable* chain = makeGenericHashTable(testVM(), makeSubr(minusOneHash), same).toGenericHashTable();
+    GenericHashTable* chain = makeGenericHashTable(testVM(), makeSubr(allOnesHash), same).toGenericHashTable();
     for (int i = 0; i < 5; ++i) chain->set(fx(i), fx(i));
     EXPECT_EQ(chain->size(), 5u);
     EXPECT_EQ(chain->ref(fx(3), FalseValue), fx(3));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/ByteVector.h"
 #include "core/Collector.h"
@@ -137,8 +138,61 @@ TEST(Lists, AppendAndReverse)
     EXPECT_EQ(listLength(improper), 1);
     EXPECT_EQ(reverseList(cons(one, two)).cdr(), EmptyList);
     Object withInfo = makePairWithSourceInfo(one, EmptyList, TrueValue);
-    EXPECT_EQ(withInfo.toPair()->sourceInfo, TrueValue);
-    EXPECT_EQ(makeList1(one).toPair()->sourceInfo, FalseValue);
+    EXPECT_EQ(pairSourceInfo(withInfo), TrueValue);
+    EXPECT_EQ(pairSourceInfo(makeList1(one)), FalseValue);
+}
+
+// Two-word pairs, header-and-value cells and pointer-free flonums come from
+// granule-sized blocks of the run's own free lists: whatever they hold must
+// survive collections, the pointer in their last word included.
+TEST(Collector, SmallBlocksKeepWhatTheyHold)
+{
+    constexpr int n = 200000;
+    Object list = EmptyList;
+    for (int i = 0; i < n; i++) {
+        list = cons(i % 3 == 0 ? makeFlonum(i + 0.5) : i % 3 == 1 ? makeBox(Object::makeFixnum(i)) : Object::makeFixnum(i), list);
+    }
+    GC_gcollect();
+    for (int i = 0; i < n; i++) {  // garbage of the same sizes, reusing what was freed
+        cons(makeFlonum(-1.0), makeBox(FalseValue));
+    }
+    int i = n - 1;
+    for (Object p = list; p.isPair(); p = p.cdr(), i--) {
+        const Object x = p.car();
+        if (i % 3 == 0) {
+            ASSERT_TRUE(x.isFlonum());
+            ASSERT_EQ(x.toFlonum()->value, i + 0.5);
+        } else if (i % 3 == 1) {
+            ASSERT_TRUE(x.isBox());
+            ASSERT_EQ(x.toBox()->value, Object::makeFixnum(i));
+        } else {
+            ASSERT_EQ(x, Object::makeFixnum(i));
+        }
+    }
+    EXPECT_EQ(i, -1);
+}
+
+// Information attached to a plain pair lives as long as the pair, through
+// collections and the table's growth.
+TEST(Lists, SourceInfoOfPlainPairs)
+{
+    std::vector<Object, gc_allocator<Object>> kept;
+    for (int i = 0; i < 5000; i++) {
+        Object p = cons(Object::makeFixnum(i), EmptyList);
+        setPairSourceInfo(p, makeList1(Object::makeFixnum(i)));
+        if (i % 5 == 0) kept.push_back(p);  // the others die
+        if (i % 1000 == 0) GC_gcollect();
+    }
+    GC_gcollect();
+    for (size_t k = 0; k < kept.size(); k++) {
+        const Object info = pairSourceInfo(kept[k]);
+        ASSERT_TRUE(info.isPair());
+        EXPECT_EQ(info.car(), kept[k].car());
+    }
+    Object p = kept[0];
+    setPairSourceInfo(p, TrueValue);
+    EXPECT_EQ(pairSourceInfo(p), TrueValue);
+    EXPECT_EQ(pairSourceInfo(cons(FalseValue, FalseValue)), FalseValue);
 }
 
 namespace {

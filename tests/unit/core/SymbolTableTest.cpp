@@ -31,6 +31,24 @@ TEST(SymbolTable, InterningIsIdentity)
     EXPECT_EQ(lookupSymbol(widenLiteral("never-interned-name")), FalseValue);
 }
 
+// Names held in strings keep U+0000: each of these is its own symbol, with
+// its whole name.
+TEST(SymbolTable, NamesKeepU0000)
+{
+    const std::vector<std::vector<CodePoint>> names = {{'a'}, {'a', 0}, {'a', 0, 'b'}, {0}, {0, 0}, {'a', 0, 'c'}};
+    std::vector<Object, gc_allocator<Object>> symbols;
+    for (const auto& n : names) {
+        const CodePointString text(n.data(), n.size());
+        Object s = internSymbol(text);
+        EXPECT_EQ(s.toSymbol()->length(), n.size());
+        EXPECT_TRUE(s.toSymbol()->text() == text);
+        EXPECT_EQ(internSymbol(text), s);
+        EXPECT_EQ(lookupSymbol(text), s);
+        for (Object other : symbols) EXPECT_NE(other, s);
+        symbols.push_back(s);
+    }
+}
+
 TEST(SymbolTable, WellKnownSymbols)
 {
     struct Case {

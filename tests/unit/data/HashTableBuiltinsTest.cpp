@@ -12,6 +12,9 @@
 #include "core/Raise.h"
 #include "core/SymbolTable.h"
 #include "core/VM.h"
+#include "io/Codec.h"
+#include "io/PortMakers.h"
+#include "numeric/Arithmetic.h"
 #include "numeric/Number.h"
 
 namespace scheme {
@@ -127,6 +130,72 @@ TEST_F(HashTableBuiltins, EqvTableFindsNumbersByValue)
     EXPECT_TRUE(copy.isGenericHashTable());
     EXPECT_TRUE(call(hashtableHashFunctionEx, {copy}).isSubr());
     EXPECT_EQ(call(hashtableRefEx, {copy, makeFlonum(1.5)}), fx(1));
+}
+
+// Hash procedures' results count by value: a fresh bignum per call (its
+// word differs each time) finds the entry; anything but a non-negative exact
+// integer is refused.
+Object bignumHash(VM*, int, Object* argv) { return numberAdd(argv[0], makeIntegerFromInt64(int64_t(1) << 40)); }
+Object negativeHash(VM*, int, Object*) { return Object::makeFixnum(-1); }
+Object flonumHash(VM*, int, Object*) { return makeFlonum(1.0); }
+Object sameNumber(VM*, int, Object* argv) { return makeBoolean(numberEqual(argv[0], argv[1])); }
+
+TEST_F(HashTableBuiltins, HashResultsCountByValue)
+{
+    Object t = call(makeHashtableEx, {makeSubr(bignumHash), makeSubr(sameNumber)});
+    for (int i = 0; i < 300; i++) call(hashtableSetBangEx, {t, fx(i), fx(i * 2)});
+    EXPECT_EQ(call(hashtableSizeEx, {t}), fx(300));
+    for (int i = 0; i < 300; i++) ASSERT_EQ(call(hashtableRefEx, {t, fx(i)}), fx(i * 2)) << i;
+
+    for (BuiltinFunction bad : {negativeHash, flonumHash}) {
+        ConditionRecording recording;
+        Object u = call(makeHashtableEx, {makeSubr(bad), makeSubr(sameNumber)});
+        call(hashtableSetBangEx, {u, fx(1), fx(2)});
+        ASSERT_GE(recording.conditions.size(), 1u);
+        EXPECT_EQ(recording.conditions[0].type, "&assertion");
+        EXPECT_EQ(recording.conditions[0].message, "hash function must return a non-negative exact integer");
+    }
+    // The system's hash functions give non-negative fixnums only.
+    for (Object o : {str("zz"), fx(-7), makeFlonum(-1.25), internLiteral("a"), makeList2(str("a"), fx(3))}) {
+        for (BuiltinFunction f : {equalHashEx, eqvHashEx}) {
+            const Object h = call(f, {o});
+            ASSERT_TRUE(h.isFixnum());
+            EXPECT_GE(h.toFixnum(), 0);
+        }
+    }
+}
+
+// eqv-hash and equal-hash agree with eqv? and equal?: each pair below is
+// equivalent, so its hashes are equal.
+TEST_F(HashTableBuiltins, HashesAgreeWithTheirEquivalences)
+{
+    const auto complexOf = [](Object re, Object im) { return makeComplexNumber(re, im); };
+    const struct {
+        const char* name;
+        Object a, b;
+    } eqvPairs[] = {
+        {"mixed-exactness complex", complexOf(fx(1), makeFlonum(2.0)), complexOf(makeFlonum(1.0), makeFlonum(2.0))},
+        {"complex with zero parts", complexOf(fx(0), makeFlonum(2.0)), complexOf(makeFlonum(-0.0), makeFlonum(2.0))},
+        {"utf-16 codecs of either byte order", wrapCodec(new UTF16Codec(1)), wrapCodec(new UTF16Codec(2))},
+        {"bignums", makeIntegerFromInt64(int64_t(1) << 40), makeIntegerFromInt64(int64_t(1) << 40)},
+        {"flonums", makeFlonum(0.1), makeFlonum(0.1)},
+    };
+    for (const auto& p : eqvPairs) {
+        SCOPED_TRACE(p.name);
+        ASSERT_EQ(call(eqvPEx, {p.a, p.b}), TrueValue);
+        EXPECT_EQ(call(eqvHashEx, {p.a}), call(eqvHashEx, {p.b}));
+        EXPECT_EQ(call(equalHashEx, {p.a}), call(equalHashEx, {p.b}));
+    }
+    // A builtin at two table positions is equal? to itself at the other.
+    const int first = builtinPosition("make-bytevector");
+    Object a = builtinProcedures[first];
+    Object b = a;
+    for (int i = first + 1; i < BuiltinCount; i++) {
+        if (builtinFunctionTable[i] == builtinFunctionTable[first]) b = builtinProcedures[i];
+    }
+    ASSERT_NE(a, b);
+    ASSERT_EQ(call(equalPEx, {a, b}), TrueValue);
+    EXPECT_EQ(call(equalHashEx, {a}), call(equalHashEx, {b}));
 }
 
 }  // namespace

@@ -34,7 +34,6 @@ Object cons(Object a, Object d)
     Pair* p = static_cast<Pair*>(GC_MALLOC(sizeof(Pair)));
     p->car = a;
     p->cdr = d;
-    p->sourceInfo = FalseValue;
     return Object::fromPointer(p);
 }
 

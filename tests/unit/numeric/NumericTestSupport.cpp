@@ -82,7 +82,6 @@ Object list(const Objects& items)
         auto* p = static_cast<Pair*>(GC_MALLOC(sizeof(Pair)));
         p->car = items[k];
         p->cdr = result;
-        p->sourceInfo = FalseValue;
         result = Object::fromPointer(p);
     }
     return result;

@@ -9,6 +9,7 @@
 #include "ReaderTestSupport.h"
 #include "builtins/data/Regexp.h"
 #include "core/HeapObjects.h"
+#include "core/Lists.h"
 #include "io/MemoryPorts.h"
 #include "io/PortMakers.h"
 #include "reader/Reader.h"
@@ -61,6 +62,8 @@ TEST(DatumReader, TokensAndBoundaries)
         {"+a", "ERROR syntax error near [+a] at <string-input-port>:1. "},
         {"....", "ERROR syntax error near [....] at <string-input-port>:1. "},
         {"..", "ERROR syntax error near [..] at <string-input-port>:1. "},
+        {"(x ..2) ..10", "(x \\x2e;.2) | \\x2e;.10 | #<eof>"},
+        {"..2a", "ERROR syntax error near [..2a] at <string-input-port>:1. "},
         {"1a", "ERROR syntax error near [1a] at <string-input-port>:1. "},
         {"a'b", "ERROR syntax error near [a'] at <string-input-port>:1. "},
         {"inf.0 +inf.0 -nan.0", "inf.0 | +inf.0 | +nan.0 | #<eof>"},
@@ -244,19 +247,19 @@ TEST(DatumReader, SourceInformation)
     TextualInputPort* port = portOver("\n\n(a b c)\n(d\n e) (x . y) 'q #(v) ((n))");
     bool error = false;
     Object l = readDatum(port, &error);
-    EXPECT_EQ(show(l.toPair()->sourceInfo), "(\"<string-input-port>\" 3)");
-    EXPECT_EQ(l.cdr().toPair()->sourceInfo, FalseValue);
+    EXPECT_EQ(show(pairSourceInfo(l)), "(\"<string-input-port>\" 3)");
+    EXPECT_EQ(pairSourceInfo(l.cdr()), FalseValue);
     Object m = readDatum(port, &error);
-    EXPECT_EQ(show(m.toPair()->sourceInfo), "(\"<string-input-port>\" 5)");
+    EXPECT_EQ(show(pairSourceInfo(m)), "(\"<string-input-port>\" 5)");
     Object dotted = readDatum(port, &error);
-    EXPECT_EQ(dotted.toPair()->sourceInfo, FalseValue);
+    EXPECT_EQ(pairSourceInfo(dotted), FalseValue);
     Object quoted = readDatum(port, &error);
-    EXPECT_EQ(quoted.toPair()->sourceInfo, FalseValue);
+    EXPECT_EQ(pairSourceInfo(quoted), FalseValue);
     Object vec = readDatum(port, &error);
     EXPECT_TRUE(vec.isVector());
     Object nested = readDatum(port, &error);
-    EXPECT_EQ(show(nested.toPair()->sourceInfo), "(\"<string-input-port>\" 5)");
-    EXPECT_EQ(show(nested.car().toPair()->sourceInfo), "(\"<string-input-port>\" 5)");
+    EXPECT_EQ(show(pairSourceInfo(nested)), "(\"<string-input-port>\" 5)");
+    EXPECT_EQ(show(pairSourceInfo(nested.car())), "(\"<string-input-port>\" 5)");
 }
 
 TEST(DatumReader, GivesBackWhatItDidNotUse)
@@ -429,10 +432,10 @@ TEST(DatumReader, TranscodedPortLines)
     EXPECT_EQ(port->lineNumber(), 1);
     Object l = readDatum(port, &error);
     EXPECT_EQ(show(l), "(a b)");
-    EXPECT_EQ(show(l.toPair()->sourceInfo.cdr()), "(3)");
+    EXPECT_EQ(show(pairSourceInfo(l).cdr()), "(3)");
     EXPECT_EQ(show(readDatum(port, &error)), "\xce\xbb");
     Object c = readDatum(port, &error);
-    EXPECT_EQ(show(c.toPair()->sourceInfo.cdr()), "(4)");
+    EXPECT_EQ(show(pairSourceInfo(c).cdr()), "(4)");
     EXPECT_EQ(readDatum(port, &error), EofObject);
 }
 

@@ -81,7 +81,10 @@ struct ReplaceCase {
 TEST(Regexp, ReplaceTable)
 {
     const ReplaceCase cases[] = {
-        {"^a", "aaa", "b", "\"baa\"", "\"bbb\""},
+        // ^ anchors at the start of the subject only: every search goes on in
+        // the original subject, not in the rest after a match.
+        {"^a", "aaa", "b", "\"baa\"", "\"baa\""},
+        {"\\ba", "a aa", "X", "\"X aa\"", "\"X Xa\""},
         {"a", "banana", "o", "\"bonana\"", "\"bonono\""},
         {"b", "aaa", "x", "\"aaa\"", "\"aaa\""},
         {"a", "xay", "\\1", "\"x\\\\1y\"", "\"x\\\\1y\""},
