@@ -354,10 +354,19 @@ Token DatumLexer::scanRun(bool* skipWideSpace)
             }
         }
     }
+    // Besides "...", the pattern matcher's repetition markers ..1, ..2, ...
+    // (two dots and a decimal count) read as symbols, as other systems do.
     auto isIdentifierLength = [&](size_t n) {
         if (n == 0) return false;
         if (first == '+' || first == '@') return n == 1;
-        if (first == '.') return n == 3 && buffer_[1] == '.' && buffer_[2] == '.';
+        if (first == '.') {
+            if (n < 3 || buffer_[1] != '.') return false;
+            if (n == 3 && buffer_[2] == '.') return true;
+            for (size_t k = 2; k < n; ++k) {
+                if (!isDigit(buffer_[k])) return false;
+            }
+            return true;
+        }
         return n <= identMax;
     };
 

@@ -1,8 +1,8 @@
 ;; The run rows of the compiler's shared case table (tests/compiler), each
 ;; compiled with eval and run on the VM: (run EXPR VALUE) must give a value
 ;; equal? to VALUE, (run-error EXPR MESSAGE) must raise. Rows the reader
-;; cannot read (symbols such as ..2) are skipped, and so are rows that define
-;; a name the base library already defines, which this mode refuses.
+;; cannot read are skipped, and so are rows that define a name the base
+;; library already defines, which this mode refuses.
 (define (catch thunk on-error)
   (call/cc (lambda (k) (with-exception-handler (lambda (c) (k (on-error c))) thunk))))
 (define unread 0)

@@ -64,3 +64,32 @@
 (show (match '#(1 2 3 4 5) (#(a b ... c d) (list a b c d))))
 (show (match '#((1 x) (2 y)) (#((n s) ...) (list n s))))
 (show (match '#(1 a 3) (#((? number? n) ...) n) (_ 'not-all-numbers)))
+;; A repetition with fixed elements after it, in lists and quasi-patterns.
+(show (match '(1 2 3 4) ((a ... b c) (list a b c))))
+(show (match '(x 1 2 3 y) (('x n ... 'y) n)))
+(show (match '(1 2) ((a ..2 b) 'three-or-more) ((a ..1 b) (list a b))))
+(show (match '(1 2 3) ((a ..3) a) (_ 'fewer)))
+(show (match '(1 2 . 3) ((a ... b) 'proper) (_ 'improper)))
+(show (match '((1 2) (3 4 5)) (((x ...) ...) x)))
+(show (match '(f 1 2 3) (`(f ,x ...) x)))
+(show (match '(f 1 2 3) (`(f ,a ,@rest) (list a rest))))
+(show (match '(f 1 . 2) (`(f ,a . ,b) (list a b))))
+(show (match '#(1 2 3) (`#(1 ,a ,b) (list a b))))
+(show (match '#(k 1 2 3) (`#(k ,n ...) n)))
+;; not, and, and the names the matcher itself uses as pattern variables.
+(show (map (lambda (v) (match v ((not (? string?) (? symbol?)) 'neither) (_ 'string-or-symbol))) '(1 "s" s)))
+(show (match 5 ((and) 'anything)))
+(show (match '((1 2) 3) (((reverse ...) length) (list reverse length))))
+;; match-define and match-letrec bind from one match of the value.
+(match-define (p1 (p2 ...)) '(1 (2 3)))
+(show (list p1 p2))
+(show (match-letrec (((ev? od?) (list (lambda (n) (if (= n 0) #t (od? (- n 1))))
+                                      (lambda (n) (if (= n 0) #f (ev? (- n 1)))))))
+        (list (ev? 10) (od? 7))))
+;; An earlier clause that matches everything makes the later ones
+;; unreachable: a warning while the form is expanded.
+(show (match 1 (x (list 'first x)) (2 'second)))
+;; The error control, read when a form is expanded.
+(match:set-error-control 'unspecified)
+(show (match 1 (2 'two)))
+(match:set-error-control 'error)

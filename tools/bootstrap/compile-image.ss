@@ -4,10 +4,12 @@
 ;; Kelp compiles every image with the built-in macros of its compiler image
 ;; in place; an image other than the compiler's own is compiled likewise.
 (define (install-built-in-macros!)
-  (for-each (lambda (form)
-              (when (and (pair? form) (eq? (car form) 'define-macro))
-                ((kelp-ref 'compile-w/o-halt) form)))
-            (read-source-forms (string-append kit-top "/src/compiler/boot/macros.scm"))))
+  (for-each (lambda (file)
+              (for-each (lambda (form)
+                          (when (and (pair? form) (eq? (car form) 'define-macro))
+                            ((kelp-ref 'compile-w/o-halt) form)))
+                        (read-source-forms (string-append kit-top "/src/compiler/boot/" file))))
+            '("macros.scm" "match-macros.scm")))
 
 (define (ends-with? text suffix)
   (let ((n (string-length text)) (m (string-length suffix)))

@@ -173,6 +173,7 @@
     (cons 'hashtable-set-true! (lambda (t k) (hashtable-set! t k #t)))
     (cons 'match:error
           (lambda (val . args) (error 'match "no matching clause for " val)))
+    (cons 'match:error-control 'error)
     (cons 'void (lambda () (if #f #f))))))
 
 (define (load-compiler! top files)
@@ -190,7 +191,7 @@
 ;; The compiler's sources, in load order.
 (define (compiler-source-files top)
   (map (lambda (f) (string-append top "/src/compiler/boot/" f))
-       '("instructions.scm" "free-vars.scm" "iform.scm" "macros.scm" "pass1.scm"
+       '("instructions.scm" "free-vars.scm" "iform.scm" "macros.scm" "match-macros.scm" "pass1.scm"
          "pass2.scm" "pass3.scm" "analysis.scm" "compiler.scm")))
 
 ;; Compiles a source file form by form with compile-w/o-halt: the pieces

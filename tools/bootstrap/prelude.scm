@@ -45,3 +45,8 @@
           (begin (string-set! r (- i start) (string-ref s i))
                  (loop (+ i 1)))
           r))))
+
+;; What the match macros call when they expand a use.
+(define (for-all pred l) (or (null? l) (and (pred (car l)) (for-all pred (cdr l)))))
+(define (exists pred l) (and (pair? l) (or (pred (car l)) (exists pred (cdr l)))))
+(define match:error-control 'error)

@@ -4,10 +4,12 @@
 
 (define match:version "Version 1.18, July 17, 1995")
 
+;; args: the form that did not match, when the error control is error or
+;; match.
 (define match:error
   (lambda (val . args)
-    (error 'match (string-append "no matching clause for " (call-with-string-output-port (lambda (p) (write val p))))
-           val)))
+    (apply error 'match (string-append "no matching clause for " (call-with-string-output-port (lambda (p) (write val p))))
+           val args)))
 
 (define (match:andmap f l)
   (let loop ((l l))

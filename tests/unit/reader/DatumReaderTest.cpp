@@ -62,6 +62,8 @@ TEST(DatumReader, TokensAndBoundaries)
         {"+a", "ERROR syntax error near [+a] at <string-input-port>:1. "},
         {"....", "ERROR syntax error near [....] at <string-input-port>:1. "},
         {"..", "ERROR syntax error near [..] at <string-input-port>:1. "},
+        {"(x ..2) ..10", "(x \\x2e;.2) | \\x2e;.10 | #<eof>"},
+        {"..2a", "ERROR syntax error near [..2a] at <string-input-port>:1. "},
         {"1a", "ERROR syntax error near [1a] at <string-input-port>:1. "},
         {"a'b", "ERROR syntax error near [a'] at <string-input-port>:1. "},
         {"inf.0 +inf.0 -nan.0", "inf.0 | +inf.0 | +nan.0 | #<eof>"},
