@@ -73,7 +73,9 @@ Object disasmEx(VM* vm, int argc, Object* argv)
     }
     const Object* blockStart = static_cast<const Object*>(base);
     const Object* blockEnd = blockStart + GC_size(base) / sizeof(Object);
-    const Object* from = body - WordsBeforeBody < blockStart ? blockStart : body - WordsBeforeBody;
+    // A continuation's code shares the closure's own block: only its code.
+    const bool ownBlock = base == reinterpret_cast<void*>(argv[0].raw());
+    const Object* from = ownBlock ? body : body - WordsBeforeBody < blockStart ? blockStart : body - WordsBeforeBody;
     const Object* to = body + (c->size > 0 ? c->size : 0);
     if (to > blockEnd) to = blockEnd;
     const Object* labels = VM::labelTable();

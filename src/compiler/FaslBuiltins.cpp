@@ -18,10 +18,10 @@ namespace {
 
 class PortFaslInput final : public FaslInput {
 public:
-    explicit PortFaslInput(BinaryInputPort* port) : port_(port) {}
-    int next() override { return port_->getU8(); }
+    explicit PortFaslInput(BinaryInputPort* port) : FaslInput(nullptr, nullptr), port_(port) {}
 
 private:
+    int more() override { return port_->getU8(); }
     BinaryInputPort* port_;
 };
 

@@ -56,7 +56,7 @@ Object FaslReader::fail(const char* message)
 
 int FaslReader::readU8()
 {
-    if (error_) return 0;
+    if (__builtin_expect(error_ != nullptr, 0)) return 0;
     const int b = input_->next();
     if (b < 0) {
         fail("truncated fasl data");

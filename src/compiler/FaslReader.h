@@ -29,25 +29,30 @@ namespace scheme {
 class VM;
 
 // A source of bytes: next() gives 0..255, or -1 at the end.
+// The bytes a reader takes: those at hand in [cursor_, end_) first, then
+// one at a time from more() (-1 at the end). A memory input has all its
+// bytes at hand; a port input has none, so it never reads past the datum.
 class FaslInput {
 public:
-    virtual int next() = 0;
+    int next() { return cursor_ < end_ ? *cursor_++ : more(); }
 
 protected:
+    FaslInput(const uint8_t* cursor, const uint8_t* end) : cursor_(cursor), end_(end) {}
     ~FaslInput() = default;
+    virtual int more() = 0;
+
+    const uint8_t* cursor_;
+    const uint8_t* end_;
 };
 
-// Bytes read in place from memory (the boot images).
 class MemoryFaslInput final : public FaslInput {
 public:
-    MemoryFaslInput(const uint8_t* data, size_t size) : data_(data), size_(size), position_(0) {}
-    int next() override { return position_ < size_ ? data_[position_++] : -1; }
-    size_t position() const { return position_; }
+    MemoryFaslInput(const uint8_t* data, size_t size) : FaslInput(data, data + size), data_(data) {}
+    size_t position() const { return static_cast<size_t>(cursor_ - data_); }
 
 private:
+    int more() override { return -1; }
     const uint8_t* data_;
-    size_t size_;
-    size_t position_;
 };
 
 class FaslReader {

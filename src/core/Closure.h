@@ -6,11 +6,17 @@
 // them except `set-source-info!`, which may store any object as source
 // information (the run loop never interprets it).
 //
+// A closure is one block: its header word, these fields, then its free
+// variables (and, for a continuation, its seven code words after them), so
+// a free variable is one load from the closure's address.
+//
 // Invariants:
-//   - body points at threaded code (handler references, not Instruction words);
+//   - body points at threaded code (handler references, not Instruction
+//     words); a display has no body (null);
 //   - free[0] is the value that was pushed last before CLOSURE/DISPLAY;
 //   - required counts the rest parameter when optional is set;
-//   - previousDisplay is FalseValue except for displays.
+//   - a display keeps the dc it replaced where a procedure keeps its source
+//     information (previousDisplay()).
 #ifndef SCHEME_CORE_CLOSURE_H
 #define SCHEME_CORE_CLOSURE_H
 
@@ -20,17 +26,18 @@ namespace scheme {
 
 class Closure {
 public:
-    Object* body;            // first threaded code word
+    Object* body;            // first threaded code word; null for a display
     int32_t size;            // CLOSURE size operand; 7 for continuations; 0 for displays
     int32_t required;        // argument count, rest parameter included
-    bool optional;           // takes a rest list
-    Object* free;            // free variables, free[0] pushed last
     int32_t freeCount;
     int32_t maxStack;        // words the body may use above its arguments
-    Object sourceInfo;       // ((file line) name . formals) or FalseValue
-    Object previousDisplay;  // the dc a display replaced, else FalseValue
+    Object sourceInfo;       // ((file line) name . formals) or FalseValue; a display's previous display
+    bool optional;           // takes a rest list
+    Object free[];           // free variables, free[0] pushed last
 
     Object referFree(int i) const { return free[i]; }
+    // The dc a display replaced; FalseValue for a procedure.
+    Object previousDisplay() const { return body ? FalseValue : sourceInfo; }
 };
 
 // The stack of a continuation: a private copy of the words from the stack
@@ -43,7 +50,7 @@ public:
 // same at any depth; full continuations are for call/cc).
 class SavedStack {
 public:
-    Object* words;       // the stack copy; for an escape, the frame words
+    Object* words;       // the stack copy (after these fields); for an escape, the frame words
     int32_t count;       // words copied; for an escape, the height of sp
     int32_t runDepth;    // the run of the loop it was captured in (RunLevel)
     uint32_t runSerial;
@@ -51,8 +58,9 @@ public:
     int32_t frameWords;  // escape: how many frame words are kept
 };
 
-// Both are pointer-bearing: allocate with GC_malloc.
-Object makeClosureCell(Closure* payload);
+// A closure object with room for freeCount free variables and extraWords
+// more words after them, all fields cleared but freeCount.
+Object makeClosureObject(int freeCount, int extraWords = 0);
 Object makeSavedStack(const Object* from, int count);
 // The escape-only continuation of the height `height` above base, whose
 // return drops `dropped` words and then returns through the frame below.

@@ -31,6 +31,10 @@ void gmpFreeHook(void* block, size_t size)
     // Left to the collector: a limb array may still be shared by a copy.
 }
 
+namespace {
+constexpr size_t InitialHeapBytes = size_t(8) << 20;
+}
+
 namespace collector_detail {
 
 void* scannedFreeLists[SmallObjectGranules + 1];
@@ -96,6 +100,11 @@ void initCollector()
     if (done) return;
     done = true;
     GC_INIT();
+    // A heap the boot images fit in (in every mode) without a collection;
+    // a program with little live data then collects after some megabytes
+    // of allocation rather than after every few hundred kilobytes. The
+    // collector's own variable still decides when it is set.
+    if (!std::getenv("GC_INITIAL_HEAP_SIZE")) GC_expand_hp(InitialHeapBytes);
     collector_detail::wholeObjectKind =
         static_cast<int>(GC_new_kind(GC_new_free_list(), GC_DS_LENGTH, 1, 1));
     GC_set_start_callback(collector_detail::dropFreeLists);

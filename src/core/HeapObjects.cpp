@@ -7,25 +7,30 @@
 
 namespace scheme {
 
-Object makeStringFromCString(const char* text)
+// One block: the header, then the String.
+static Object makeStringObject(const CodePointString& text)
 {
-    return makeHeapCell(HeapKind::String, gcNew<String>(CodePointString::fromCString(text)));
+    auto* block = static_cast<word*>(allocateScanned(sizeof(word) + sizeof(String)));
+    try {
+        new (block + 1) String(text);
+    } catch (...) {
+        GC_FREE(block);
+        throw;
+    }
+    block[0] = headerOf(HeapKind::String);
+    return Object::fromPointer(block);
 }
+
+Object makeStringFromCString(const char* text) { return makeStringObject(CodePointString::fromCString(text)); }
 
 Object makeStringFromCodePoints(const CodePoint* zeroTerminated)
 {
-    return makeHeapCell(HeapKind::String, gcNew<String>(CodePointString(zeroTerminated)));
+    return makeStringObject(CodePointString(zeroTerminated));
 }
 
-Object makeStringFromCodePointString(const CodePointString& s)
-{
-    return makeHeapCell(HeapKind::String, gcNew<String>(s));
-}
+Object makeStringFromCodePointString(const CodePointString& s) { return makeStringObject(s); }
 
-Object makeStringFilled(size_t n, CodePoint c)
-{
-    return makeHeapCell(HeapKind::String, gcNew<String>(CodePointString(n, c)));
-}
+Object makeStringFilled(size_t n, CodePoint c) { return makeStringObject(CodePointString(n, c)); }
 
 Object makeSymbol(const CodePoint* name) { return makeSymbol(name, codePointLength(name)); }
 
@@ -49,28 +54,35 @@ Object makeGlobalCell(Object value)
     return makeInlineObject<GlobalCell>(HeapKind::GlobalCell, false, value);
 }
 
+// One block: the header, the length and element pointer, then the elements.
+static Object makeVectorObject(size_t n)
+{
+    auto* block = static_cast<word*>(allocateScanned(sizeof(word) + sizeof(Vector) + n * sizeof(Object)));
+    block[0] = headerOf(HeapKind::Vector);
+    Object v = Object::fromPointer(block);
+    Vector* payload = v.toVector();
+    payload->length_ = n;
+    payload->elements_ = reinterpret_cast<Object*>(reinterpret_cast<char*>(payload) + sizeof(Vector));
+    return v;
+}
+
 Object makeVector(size_t n, Object fill)
 {
-    Object* elements = allocateObjectArray(n);
+    Object v = makeVectorObject(n);
+    Object* elements = v.toVector()->data();
     for (size_t i = 0; i < n; ++i) elements[i] = fill;
-    return makeHeapCell(HeapKind::Vector, gcNew<Vector>(n, elements));
+    return v;
 }
 
 Object makeVectorFromList(Object properList)
 {
-    Vector* v = gcNew<Vector>();
-    v->initFromList(properList);
-    return makeHeapCell(HeapKind::Vector, v);
-}
-
-void Vector::initFromList(Object list)
-{
-    int64_t n = listLength(list);
+    int64_t n = listLength(properList);
     if (n < 0) n = 0;
-    length_ = static_cast<size_t>(n);
-    elements_ = allocateObjectArray(length_);
+    Object v = makeVectorObject(static_cast<size_t>(n));
+    Object* elements = v.toVector()->data();
     size_t i = 0;
-    for (Object p = list; p.isPair() && i < length_; p = p.cdr()) elements_[i++] = p.car();
+    for (Object p = properList; p.isPair() && i < static_cast<size_t>(n); p = p.cdr()) elements[i++] = p.car();
+    return v;
 }
 
 }  // namespace scheme

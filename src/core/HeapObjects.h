@@ -52,19 +52,15 @@ private:
     size_t length_;
 };
 
-// Vector: {length, element array}. Also the container of compiled code.
-// Fields are public because the VM and the fasl reader build vectors inline.
+// Vector: {length, element array}, the elements in the same block right
+// after these two fields. Also the container of compiled code. Made only by
+// makeVector and makeVectorFromList.
 class Vector {
 public:
-    Vector() : length_(0), elements_(nullptr) {}
-    Vector(size_t length, Object* elements) : length_(length), elements_(elements) {}
     size_t length() const { return length_; }
     Object* data() const { return elements_; }
     Object ref(size_t i) const { return elements_[i]; }
     void set(size_t i, Object v) { elements_[i] = v; }
-    // Sets the length to listLength(list) (0 for a non-pair) and copies the
-    // cars into a new array. Callers pass proper lists.
-    void initFromList(Object list);
 
     size_t length_;
     Object* elements_;

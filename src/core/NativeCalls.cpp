@@ -28,29 +28,20 @@ constexpr int RunSlack = 256;
 
 Object* allocateCode(int n) { return static_cast<Object*>(GC_malloc(sizeof(Object) * (n > 0 ? n : 1))); }
 
-Object* sharedBuiltinFrees()
+// A closure over the builtins, its free variables in the reverse order of
+// the builtin table.
+Object newBuiltinClosure(Object* body, int size, int maxStack, Object sourceInfo)
 {
-    static Object* frees = nullptr;
-    if (!frees) {
-        frees = static_cast<Object*>(GC_malloc(sizeof(Object) * BuiltinCount));
-        for (int j = 0; j < BuiltinCount; j++) frees[j] = vmBuiltinProcedure(BuiltinCount - 1 - j);
-    }
-    return frees;
-}
-
-Closure* newBuiltinClosurePayload(Object* body, int size, int maxStack, Object sourceInfo)
-{
-    auto* c = static_cast<Closure*>(GC_malloc(sizeof(Closure)));
+    Object closure = makeClosureObject(BuiltinCount);
+    Closure* c = closure.toClosure();
+    for (int j = 0; j < BuiltinCount; j++) c->free[j] = vmBuiltinProcedure(BuiltinCount - 1 - j);
     c->body = body;
     c->size = size;
     c->required = 0;
     c->optional = false;
-    c->free = sharedBuiltinFrees();
-    c->freeCount = BuiltinCount;
     c->maxStack = maxStack;
     c->sourceInfo = sourceInfo;
-    c->previousDisplay = FalseValue;
-    return c;
+    return closure;
 }
 
 // Straight-line code cannot push more than this many words: nothing pushes
@@ -141,14 +132,14 @@ Object topLevelClosure(VM* vm)
 {
     static Object top = Object();
     if (top == Object()) {
-        top = makeClosureCell(newBuiltinClosurePayload(nullptr, 0, 0, vm->outerSourceInfo));
+        top = newBuiltinClosure(nullptr, 0, 0, vm->outerSourceInfo);
     }
     return top;
 }
 
 Object makeBuiltinClosure(VM*, Object* body, int size, int maxStack, Object sourceInfo)
 {
-    return makeClosureCell(newBuiltinClosurePayload(body, size, maxStack, sourceInfo));
+    return newBuiltinClosure(body, size, maxStack, sourceInfo);
 }
 
 // --- Top-level runs ----------------------------------------------------------------
@@ -278,7 +269,7 @@ Object VM::vmApply(Object codeList, Object argList)
     code[3] = argList;
 
     static Object own = Object();
-    if (own == Object()) own = makeClosureCell(newBuiltinClosurePayload(nullptr, 0, 1, outerSourceInfo));
+    if (own == Object()) own = newBuiltinClosure(nullptr, 0, 1, outerSourceInfo);
     own.toClosure()->body = code;
 
     RegisterSnapshot saved(this);

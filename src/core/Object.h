@@ -79,10 +79,12 @@ constexpr word headerOf(HeapKind k) { return (static_cast<word>(k) << 2) | 3; }
 
 // The small kinds made most often keep their payload in the header's block,
 // right after the header: one allocation and no payload pointer to follow.
-// Only their makers build them (HeapObjects.cpp, numeric/Number.cpp).
+// Only their makers build them (HeapObjects.cpp, numeric/Number.cpp,
+// makeClosureObject).
 constexpr bool payloadFollowsHeader(HeapKind k)
 {
-    return k == HeapKind::Flonum || k == HeapKind::Box || k == HeapKind::GlobalCell;
+    return k == HeapKind::Flonum || k == HeapKind::Box || k == HeapKind::GlobalCell || k == HeapKind::Closure ||
+           k == HeapKind::SavedStack || k == HeapKind::Vector || k == HeapKind::String;
 }
 
 // Payload classes; each is defined by the module that owns its behaviour.

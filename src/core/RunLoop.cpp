@@ -418,7 +418,7 @@ L_SHIFTJ: {
     for (int i = 0; i < m; i++) sp[-m - n + i] = sp[-m + i];
     sp -= n;
     fp = sp - m;
-    while (k-- > 0) dc = dc.toClosure()->previousDisplay;
+    while (k-- > 0) dc = dc.toClosure()->previousDisplay();
     NEXT;
 }
 
@@ -428,19 +428,16 @@ L_CLOSURE: {
     Object* sizeOperand = pc;
     const int size = static_cast<int>(sizeOperand[0].toFixnum());
     const int nfree = static_cast<int>(sizeOperand[3].toFixnum());
-    auto* c = static_cast<Closure*>(GC_malloc(sizeof(Closure)));
+    ac = makeClosureObject(nfree);
+    Closure* c = ac.toClosure();
     c->body = sizeOperand + 6;
     c->size = size;
     c->required = static_cast<int32_t>(sizeOperand[1].toFixnum());
     c->optional = sizeOperand[2] != FalseValue;
-    c->freeCount = nfree;
     c->maxStack = static_cast<int32_t>(sizeOperand[4].toFixnum());
     c->sourceInfo = sizeOperand[5];
-    c->previousDisplay = FalseValue;
-    c->free = static_cast<Object*>(GC_malloc(sizeof(Object) * (nfree > 0 ? nfree : 1)));
     for (int i = 0; i < nfree; i++) c->free[i] = sp[-(i + 1)];
     sp -= nfree;
-    ac = makeClosureCell(c);
     SET_ONE_VALUE();
     pc = sizeOperand + size;
     NEXT;
@@ -449,19 +446,12 @@ L_CLOSURE: {
 L_DISPLAY: {
     KEEP_SP();
     const int n = static_cast<int>(OPERAND.toFixnum());
-    auto* c = static_cast<Closure*>(GC_malloc(sizeof(Closure)));
-    c->body = nullptr;
-    c->size = 0;
-    c->required = 0;
-    c->optional = false;
-    c->freeCount = n;
-    c->maxStack = 0;
-    c->sourceInfo = FalseValue;
-    c->previousDisplay = dc;
-    c->free = static_cast<Object*>(GC_malloc(sizeof(Object) * (n > 0 ? n : 1)));
+    Object display = makeClosureObject(n);
+    Closure* c = display.toClosure();
+    c->sourceInfo = dc;  // its previous display
     for (int i = 0; i < n; i++) c->free[i] = sp[-(i + 1)];
     sp -= n;
-    dc = makeClosureCell(c);
+    dc = display;
     NEXT;
 }
 
@@ -643,7 +633,10 @@ L_MAKE_CONTINUATION: {
     }
     saved.toSavedStack()->runDepth = level->depth;
     saved.toSavedStack()->runSerial = level->serial;
-    auto* body = static_cast<Object*>(GC_malloc(sizeof(Object) * 7));
+    // Its seven code words follow the closure's fields in the same block.
+    ac = makeClosureObject(0, 7);
+    Closure* c = ac.toClosure();
+    Object* body = c->free;
     body[0] = table[instructionWord(Op::REFER_LOCAL).raw()];
     body[1] = Object::makeFixnum(0);
     body[2] = table[instructionWord(Op::CONTINUATION_VALUES).raw()];
@@ -651,17 +644,12 @@ L_MAKE_CONTINUATION: {
     body[4] = saved;
     body[5] = returnHandler;
     body[6] = n;
-    auto* c = static_cast<Closure*>(GC_malloc(sizeof(Closure)));
     c->body = body;
     c->size = 7;
     c->required = 1;
     c->optional = true;
-    c->free = static_cast<Object*>(GC_malloc(sizeof(Object)));
-    c->freeCount = 0;
     c->maxStack = 1;
     c->sourceInfo = FalseValue;
-    c->previousDisplay = FalseValue;
-    ac = makeClosureCell(c);
     SET_ONE_VALUE();
     NEXT;
 }

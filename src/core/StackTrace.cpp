@@ -130,7 +130,7 @@ Object closureSourceInfoString(Object closure)
 
 void VM::dumpStackFrame()
 {
-    Object previous = dc.isClosure() ? dc.toClosure()->previousDisplay : FalseValue;
+    Object previous = dc.isClosure() ? dc.toClosure()->previousDisplay() : FalseValue;
     vmWriteToStderr(vmFormat("==========dc=~a prev=~a \n", makeList2(dc, previous)));
     if (fp && fp + 1 < stackEnd) vmWriteToStderr(vmFormat("~d: ~a\n", makeList2(Object::makeFixnum(1), fp[1])));
     if (fp && fp < stackEnd) vmWriteToStderr(vmFormat("~d: ~a\n", makeList2(Object::makeFixnum(0), fp[0])));

@@ -1,6 +1,6 @@
 #include "core/SymbolTable.h"
 
-#include <map>
+#include <cstdint>
 
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
@@ -13,25 +13,56 @@ struct Name {
     const CodePoint* units;
     size_t length;
 };
-struct NameOrder {
-    bool operator()(const Name& a, const Name& b) const
-    {
-        const size_t n = a.length < b.length ? a.length : b.length;
-        for (size_t i = 0; i < n; i++) {
-            if (a.units[i] != b.units[i]) return a.units[i] < b.units[i];
-        }
-        return a.length < b.length;
-    }
-};
-using SymbolMap = std::map<Name, Object, NameOrder, gc_allocator<std::pair<const Name, Object>>>;
 
-// Never destroyed: symbols and their names must outlive every static
-// destructor that might still print one. The map object sits in collector
-// memory reached from a static pointer, so its nodes are scanned.
-SymbolMap& symbolMap()
+size_t hashName(Name name)
 {
-    static SymbolMap* map = new (allocateScanned(sizeof(SymbolMap))) SymbolMap;
-    return *map;
+    uint64_t h = 0xcbf29ce484222325u;
+    for (size_t i = 0; i < name.length; i++) h = (h ^ static_cast<uint32_t>(name.units[i])) * 0x100000001b3u;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+bool sameName(Object symbol, Name name)
+{
+    const Symbol* s = symbol.toSymbol();
+    if (s->length() != name.length) return false;
+    for (size_t i = 0; i < name.length; i++) {
+        if (s->name()[i] != name.units[i]) return false;
+    }
+    return true;
+}
+
+// Open addressing over a power-of-two array of symbols (0 for a free slot),
+// at most half full. Never shrinks and never destroyed: symbols and their
+// names must outlive every static destructor that might still print one.
+// The array is collector memory reached from static storage, so it is
+// scanned.
+Object* symbolSlots;
+size_t symbolSlotCount;
+size_t symbolCount;
+
+void growSymbolTable()
+{
+    const size_t count = symbolSlotCount ? symbolSlotCount * 2 : 8192;
+    Object* slots = allocateObjectArray(count);
+    for (size_t i = 0; i < symbolSlotCount; i++) {
+        const Object symbol = symbolSlots[i];
+        if (symbol == Object()) continue;
+        const Symbol* s = symbol.toSymbol();
+        size_t j = hashName(Name{s->name(), s->length()}) & (count - 1);
+        while (slots[j] != Object()) j = (j + 1) & (count - 1);
+        slots[j] = symbol;
+    }
+    symbolSlots = slots;
+    symbolSlotCount = count;
+}
+
+// The slot of the name: its symbol, or the free slot where it belongs.
+Object* slotOf(Name name)
+{
+    if (symbolSlotCount == 0) growSymbolTable();
+    size_t j = hashName(name) & (symbolSlotCount - 1);
+    while (symbolSlots[j] != Object() && !sameName(symbolSlots[j], name)) j = (j + 1) & (symbolSlotCount - 1);
+    return &symbolSlots[j];
 }
 }  // namespace
 
@@ -44,20 +75,22 @@ namespace {
 template <class Keep>
 Object intern(Name name, Keep keep)
 {
-    SymbolMap& map = symbolMap();
-    auto it = map.lower_bound(name);
-    if (it != map.end() && !NameOrder()(name, it->first)) return it->second;
-    const Name kept{keep(), name.length};
-    Object symbol = makeSymbol(kept.units, kept.length);
-    map.emplace_hint(it, kept, symbol);
+    Object* slot = slotOf(name);
+    if (*slot != Object()) return *slot;
+    Object symbol = makeSymbol(keep(), name.length);
+    if (2 * (symbolCount + 1) > symbolSlotCount) {
+        growSymbolTable();
+        slot = slotOf(name);
+    }
+    *slot = symbol;
+    ++symbolCount;
     return symbol;
 }
 
 Object find(Name name)
 {
-    SymbolMap& map = symbolMap();
-    auto it = map.find(name);
-    return it == map.end() ? FalseValue : it->second;
+    const Object symbol = *slotOf(name);
+    return symbol == Object() ? FalseValue : symbol;
 }
 }  // namespace
 

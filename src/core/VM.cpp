@@ -266,19 +266,31 @@ Object makeListFromStack(const Object* position, int n)
     return list;
 }
 
-Object makeClosureCell(Closure* payload) { return makeHeapCell(HeapKind::Closure, payload); }
+Object makeClosureObject(int freeCount, int extraWords)
+{
+    const size_t words = 1 + sizeof(Closure) / sizeof(word) + static_cast<size_t>(freeCount) + static_cast<size_t>(extraWords);
+    auto* block = static_cast<word*>(allocateScanned(words * sizeof(word)));
+    block[0] = headerOf(HeapKind::Closure);
+    Object closure = Object::fromPointer(block);
+    closure.toClosure()->freeCount = freeCount;
+    return closure;
+}
 
 Object makeSavedStack(const Object* from, int count)
 {
-    auto* s = static_cast<SavedStack*>(GC_malloc(sizeof(SavedStack)));
-    s->words = static_cast<Object*>(GC_malloc(sizeof(Object) * (count > 0 ? count : 1)));
+    // One block: the header, the fields, then the words.
+    auto* block = static_cast<word*>(allocateScanned(sizeof(word) + sizeof(SavedStack) + sizeof(Object) * count));
+    block[0] = headerOf(HeapKind::SavedStack);
+    Object cell = Object::fromPointer(block);
+    SavedStack* s = cell.toSavedStack();
+    s->words = reinterpret_cast<Object*>(reinterpret_cast<char*>(s) + sizeof(SavedStack));
     std::memcpy(s->words, from, sizeof(Object) * count);
     s->count = count;
     s->runDepth = 0;
     s->runSerial = 0;
     s->frameAt = -1;
     s->frameWords = 0;
-    return makeHeapCell(HeapKind::SavedStack, s);
+    return cell;
 }
 
 // A call frame is four words (return address, dc, cl, fp); at the bottom

@@ -101,3 +101,7 @@
 ;; syntax-case on ordinary data.
 (show (syntax-case '(1 2 3) () ((a b ...) (list (syntax->datum #'a) (syntax->datum #'(b ...))))))
 (show (syntax-case 5 () (x (syntax->datum #'x))))
+;; Templates build proper lists.
+(show (list (list? (syntax-case '(1 2 3) () ((a x ...) #'(x ...))))
+            (list? (syntax-case '(1 2) () ((x ...) #`(x ...))))
+            (list? (syntax-case '((a) (b c)) () (((x ...) ...) #'(x ... ...))))))

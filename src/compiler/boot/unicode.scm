@@ -15,6 +15,14 @@
 ;;; ------------------------------------------------------------------------
 ;;; Tables
 
+;; Each table is built on its first use, not at start-up: most programs use
+;; few of them or none. (table) is the table.
+(define (unicode/lazy-table make)
+  (let ((table #f))
+    (lambda ()
+      (or table
+          (begin (set! table (make)) table)))))
+
 ;; Expands a data list of the given encoding (ranges, valued, runs, strides
 ;; or mappings) into a new eqv hashtable.
 (define (property-list->hashtable encoding data)
@@ -55,34 +63,36 @@
        (for-each (lambda (m) (hashtable-set! table (car m) (cdr m))) data)))
     table))
 
-(define upcase-hashtable (property-list->hashtable 'strides upcase-alist))
-(define downcase-hashtable (property-list->hashtable 'strides downcase-alist))
-(define titlecase-hashtable (property-list->hashtable 'strides titlecase-alist))
-(define other-alphabetic-hashtable (property-list->hashtable 'ranges other-alphabetic-property-list))
-(define other-uppercase-hashtable (property-list->hashtable 'ranges other-uppercase-property-list))
-(define other-lowercase-hashtable (property-list->hashtable 'ranges other-lowercase-property-list))
-(define whitespace-hashtable (property-list->hashtable 'ranges whitespace-property-list))
-(define special-uppercase-hashtable (property-list->hashtable 'mappings special-uppercase-list))
-(define special-lowercase-hashtable (property-list->hashtable 'mappings special-lowercase-list))
-(define unicode/special-titlecase-hashtable (property-list->hashtable 'mappings unicode/special-titlecase-list))
-(define unicode/special-foldcase-hashtable (property-list->hashtable 'mappings unicode/special-foldcase-list))
-(define foldcase-hashtable (property-list->hashtable 'strides foldcase-list))
-(define canonical-decompose-hashtable (property-list->hashtable 'mappings canonical-decompose-list))
-(define compatible-decompose-hashtable (property-list->hashtable 'mappings compatible-decompose-list))
-(define combination-class-hashtable (property-list->hashtable 'valued combination-class-list))
+(define upcase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'strides upcase-alist))))
+(define downcase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'strides downcase-alist))))
+(define titlecase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'strides titlecase-alist))))
+(define other-alphabetic-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'ranges other-alphabetic-property-list))))
+(define other-uppercase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'ranges other-uppercase-property-list))))
+(define other-lowercase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'ranges other-lowercase-property-list))))
+(define whitespace-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'ranges whitespace-property-list))))
+(define special-uppercase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'mappings special-uppercase-list))))
+(define special-lowercase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'mappings special-lowercase-list))))
+(define unicode/special-titlecase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'mappings unicode/special-titlecase-list))))
+(define unicode/special-foldcase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'mappings unicode/special-foldcase-list))))
+(define foldcase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'strides foldcase-list))))
+(define canonical-decompose-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'mappings canonical-decompose-list))))
+(define compatible-decompose-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'mappings compatible-decompose-list))))
+(define combination-class-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'valued combination-class-list))))
 
 ;; First code point -> alist of (second . composite), for every canonical
 ;; pair decomposition not excluded from composition.
 (define compose-hashable
-  (let ((excluded (property-list->hashtable 'ranges composition-exclusion-list))
-        (table (make-eqv-hashtable)))
-    (for-each
-     (lambda (m)
-       (when (and (pair? (cddr m)) (null? (cdddr m)) (not (hashtable-ref excluded (car m) #f)))
-         (hashtable-set! table (cadr m)
-                         (cons (cons (caddr m) (car m)) (hashtable-ref table (cadr m) '())))))
-     canonical-decompose-list)
-    table))
+  (unicode/lazy-table
+   (lambda ()
+     (let ((excluded (property-list->hashtable 'ranges composition-exclusion-list))
+           (table (make-eqv-hashtable)))
+       (for-each
+        (lambda (m)
+          (when (and (pair? (cddr m)) (null? (cdddr m)) (not (hashtable-ref excluded (car m) #f)))
+            (hashtable-set! table (cadr m)
+                            (cons (cons (caddr m) (car m)) (hashtable-ref table (cadr m) '())))))
+        canonical-decompose-list)
+       table))))
 
 ;; Range sets searched by bisection: a vector of inclusive bounds
 ;; lo0 hi0 lo1 hi1 ... in increasing order.
@@ -130,22 +140,24 @@
 ;; Latin-1 is most text: its categories are looked up once, here, and kept
 ;; by code point.
 (define general-category-hashtable
-  (let ((table (make-eqv-hashtable)))
-    (let fill ((i 0))
-      (if (= i 256)
-          table
-          (begin (hashtable-set! table i (unicode/general-category-of i)) (fill (+ i 1)))))))
+  (unicode/lazy-table
+   (lambda ()
+     (let ((table (make-eqv-hashtable)))
+       (let fill ((i 0))
+         (if (= i 256)
+             table
+             (begin (hashtable-set! table i (unicode/general-category-of i)) (fill (+ i 1)))))))))
 
 (define (unicode/code-point-category n)
-  (if (< n 256) (hashtable-ref general-category-hashtable n 'Cn) (unicode/general-category-of n)))
+  (if (< n 256) (hashtable-ref (general-category-hashtable) n 'Cn) (unicode/general-category-of n)))
 
 ;;; ------------------------------------------------------------------------
 ;;; Character properties
 
-(define (whitespace-proprety? c) (hashtable-ref whitespace-hashtable (char->integer c) #f))
-(define (other-alphabetic-property? c) (hashtable-ref other-alphabetic-hashtable (char->integer c) #f))
-(define (other-uppercase-property? c) (hashtable-ref other-uppercase-hashtable (char->integer c) #f))
-(define (other-lowercase-property? c) (hashtable-ref other-lowercase-hashtable (char->integer c) #f))
+(define (whitespace-proprety? c) (hashtable-ref (whitespace-hashtable) (char->integer c) #f))
+(define (other-alphabetic-property? c) (hashtable-ref (other-alphabetic-hashtable) (char->integer c) #f))
+(define (other-uppercase-property? c) (hashtable-ref (other-uppercase-hashtable) (char->integer c) #f))
+(define (other-lowercase-property? c) (hashtable-ref (other-lowercase-hashtable) (char->integer c) #f))
 
 (define (char-general-category c) (unicode/code-point-category (char->integer c)))
 
@@ -167,8 +179,8 @@
 (define (unicode/cased-code-point? n)
   (let ((cat (unicode/code-point-category n)))
     (or (eq? cat 'Lu) (eq? cat 'Ll) (eq? cat 'Lt)
-        (hashtable-ref other-uppercase-hashtable n #f)
-        (hashtable-ref other-lowercase-hashtable n #f))))
+        (hashtable-ref (other-uppercase-hashtable) n #f)
+        (hashtable-ref (other-lowercase-hashtable) n #f))))
 
 (define (unicode/case-ignorable-code-point? n) (unicode/range-vector-member? unicode/case-ignorable-vector n))
 
@@ -179,10 +191,10 @@
   (let ((m (hashtable-ref table (char->integer c) #f)))
     (if m (integer->char m) c)))
 
-(define (char-upcase c) (unicode/map-char upcase-hashtable c))
-(define (char-downcase c) (unicode/map-char downcase-hashtable c))
-(define (char-titlecase c) (unicode/map-char titlecase-hashtable c))
-(define (char-foldcase c) (unicode/map-char foldcase-hashtable c))
+(define (char-upcase c) (unicode/map-char (upcase-hashtable) c))
+(define (char-downcase c) (unicode/map-char (downcase-hashtable) c))
+(define (char-titlecase c) (unicode/map-char (titlecase-hashtable) c))
+(define (char-foldcase c) (unicode/map-char (foldcase-hashtable) c))
 
 (define (unicode/char-ci-chain ok? chars)
   (let loop ((cs chars))
@@ -204,10 +216,10 @@
   (or (hashtable-ref special n #f)
       (list (hashtable-ref simple n n))))
 
-(define (special-uppercase n) (unicode/full-mapping special-uppercase-hashtable upcase-hashtable n))
-(define (special-lowercase n) (unicode/full-mapping special-lowercase-hashtable downcase-hashtable n))
-(define (unicode/special-titlecase n) (unicode/full-mapping unicode/special-titlecase-hashtable titlecase-hashtable n))
-(define (foldcase n) (unicode/full-mapping unicode/special-foldcase-hashtable foldcase-hashtable n))
+(define (special-uppercase n) (unicode/full-mapping (special-uppercase-hashtable) (upcase-hashtable) n))
+(define (special-lowercase n) (unicode/full-mapping (special-lowercase-hashtable) (downcase-hashtable) n))
+(define (unicode/special-titlecase n) (unicode/full-mapping (unicode/special-titlecase-hashtable) (titlecase-hashtable) n))
+(define (foldcase n) (unicode/full-mapping (unicode/special-foldcase-hashtable) (foldcase-hashtable) n))
 
 ;; Builds a string from the code-point lists that (f string index) returns
 ;; for each index.
@@ -362,15 +374,15 @@
          (t (+ unicode/hangul-t-base (remainder index unicode/hangul-t-count))))
     (if (= t unicode/hangul-t-base) (list l v) (list l v t))))
 
-(define (char-combination-class n) (hashtable-ref combination-class-hashtable n 0))
+(define (char-combination-class n) (hashtable-ref (combination-class-hashtable) n 0))
 
 ;; The full decomposition of one code point, as a list of code points;
 ;; compatible also follows the compatibility mappings.
 (define (unicode/decompose-code-point n compatible?)
   (if (unicode/hangul-syllable? n)
       (unicode/hangul-decompose n)
-      (let ((d (or (hashtable-ref canonical-decompose-hashtable n #f)
-                   (and compatible? (hashtable-ref compatible-decompose-hashtable n #f)))))
+      (let ((d (or (hashtable-ref (canonical-decompose-hashtable) n #f)
+                   (and compatible? (hashtable-ref (compatible-decompose-hashtable) n #f)))))
         (if d
             (let loop ((d d) (acc '()))
               (if (null? d)
@@ -439,7 +451,7 @@
               (> b unicode/hangul-t-base) (< b (+ unicode/hangul-t-base unicode/hangul-t-count)))
          (+ a (- b unicode/hangul-t-base)))
         (else
-         (let ((entry (assv b (hashtable-ref compose-hashable a '()))))
+         (let ((entry (assv b (hashtable-ref (compose-hashable) a '()))))
            (and entry (cdr entry))))))
 
 ;; Canonical composition of a reordered vector of code points; returns

@@ -155,8 +155,7 @@ TEST(CompilerBuiltins, FaslOverPorts)
 
     // A refused datum leaves the port untouched.
     const int64_t before = out->size();
-    Closure* payload = static_cast<Closure*>(allocateScanned(sizeof(Closure)));
-    Object closure = makeClosureCell(payload);
+    Object closure = makeClosureObject(0);
     call(faslWriteEx, {list({fx(1), closure}), outPort});
     ASSERT_EQ(recording.conditions.size(), 1u);
     EXPECT_EQ(textOf(recording.conditions[0].whoObject), "fasl-write");

@@ -232,8 +232,7 @@ TEST(Fasl, Refusals)
     Object refused = Object();
     EXPECT_TRUE(refuses(list({fx(1), list({builder})}), &refused));
     EXPECT_EQ(refused, builder);
-    Closure* payload = static_cast<Closure*>(allocateScanned(sizeof(Closure)));
-    Object closure = makeClosureCell(payload);
+    Object closure = makeClosureObject(0);
     EXPECT_TRUE(refuses(list({closure}), &refused));
     EXPECT_EQ(refused, closure);
     EXPECT_TRUE(refuses(UnspecifiedValue));

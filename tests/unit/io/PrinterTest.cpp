@@ -346,8 +346,7 @@ TEST(PrinterTest, InputOutputPortsCallablesAndCodeBuilders)
 // Closures print their cell address reduced to a fixnum.
 TEST(PrinterTest, ClosuresAndStacks)
 {
-    Closure* c = static_cast<Closure*>(allocateScanned(sizeof(Closure)));
-    const Object closure = makeClosureCell(c);
+    const Object closure = makeClosureObject(0);
     const std::string text = iotest::ascii(writeToText(closure));
     ASSERT_EQ(text.rfind("#<closure ", 0), 0u) << text;
     ASSERT_EQ(text.back(), '>');

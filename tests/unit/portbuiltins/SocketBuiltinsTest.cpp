@@ -1,7 +1,9 @@
 // Socket builtins over loopback: echo, peer close, errors.
 #include "PortBuiltinsTestSupport.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/Socket.h"
 
@@ -52,6 +54,43 @@ TEST_F(SocketBuiltins, EchoOverLoopback)
         call(socketCloseEx, {peer});
         call(socketCloseEx, {server});
     }
+}
+
+// get-bytevector-n and -n! wait for the count (or the end), not for the
+// first piece: the second half is sent after the read has begun.
+TEST_F(SocketBuiltins, BulkReadsWaitForTheCount)
+{
+    Object server = call(makeServerSocketEx, {str("0"), fx(2), fx(1), fx(6)});
+    ASSERT_TRUE(server.isSocket());
+    const std::string service = std::to_string(server.toSocket()->localPort());
+    Object client = call(makeClientSocketEx, {str("127.0.0.1"), str(service.c_str()), fx(2), fx(1), fx(0), fx(6)});
+    ASSERT_TRUE(client.isSocket());
+    Object peer = call(socketAcceptEx, {server});
+    ASSERT_TRUE(peer.isSocket());
+    Object port = call(socketPortEx, {peer});
+    Socket* sender = client.toSocket();
+    auto sendLater = [sender](const char* text) {
+        return std::thread([sender, text] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sender->send(reinterpret_cast<const uint8_t*>(text), 3, 0);
+        });
+    };
+
+    call(socketSendEx, {client, bytes({'a', 'b', 'c'}), fx(0)});
+    std::thread later = sendLater("def");
+    const Object six = call(getBytevectorNEx, {port, fx(6)});
+    later.join();
+    EXPECT_EQ(contents(six), (std::vector<int>{'a', 'b', 'c', 'd', 'e', 'f'}));
+
+    call(socketSendEx, {client, bytes({'g'}), fx(0)});
+    later = sendLater("hij");
+    Object target = bytes({0, 0, 0, 0});
+    EXPECT_EQ(call(getBytevectorNBangEx, {port, target, fx(0), fx(4)}), fx(4));
+    later.join();
+    EXPECT_EQ(contents(target), (std::vector<int>{'g', 'h', 'i', 'j'}));
+    call(socketCloseEx, {client});
+    call(socketCloseEx, {peer});
+    call(socketCloseEx, {server});
 }
 
 TEST_F(SocketBuiltins, Errors)

@@ -60,8 +60,10 @@
 
 ;; Errors of expression context ------------------------------------------------------
 
+;; A syntax violation, as R6RS has it, that is also an &undefined one.
 (define (expand/unbound-error id)
-  (syntax-violation* #f "unbound identifier" id (make-undefined-violation)))
+  (syntax-violation* #f "unbound identifier" id
+                     (condition (make-syntax-violation (strip id) #f) (make-undefined-violation))))
 
 (define (expand/non-expression type form)
   (syntax-violation
@@ -81,9 +83,6 @@
 ;; The form that holds the one being expanded, for the position of errors
 ;; in forms that have none of their own (identifiers).
 (define expand/context-form #f)
-
-(define (expand/position-form form)
-  (if (expand/source-of form) form (or expand/context-form form)))
 
 ;; Expressions ---------------------------------------------------------------------
 
@@ -123,8 +122,8 @@
 (define (expand/bad-reference b id)
   (case (car b)
     ((syntax) (syntax-violation #f "reference to pattern variable outside a syntax form"
-                                (expand/position-form id)))
-    ((displaced-lexical) (syntax-violation #f "identifier out of context" (expand/position-form id)))
+                                (expand/position-form-id id)))
+    ((displaced-lexical) (syntax-violation #f "identifier out of context" (expand/position-form-id id)))
     ((unbound) (expand/unbound-error (expand/position-form-id id)))
     (else (expand/non-expression (car b) id))))
 
@@ -140,7 +139,7 @@
   (let ((ctx (lexvar-ctx lv)))
     (if (or (not ctx) (eq? ctx expand/ctx))
         (lexvar-name lv)
-        (syntax-violation #f "identifier out of context" (expand/position-form id)))))
+        (syntax-violation #f "identifier out of context" (expand/position-form-id id)))))
 
 ;; value: (library . location)
 (define (expand/global-reference value)
@@ -160,7 +159,8 @@
     ((set!) (chi-set! e))
     ((begin) (chi-begin e))
     ((let-syntax letrec-syntax) (chi-let-syntax e (eq? (car b) 'letrec-syntax)))
-    (else (expand/bad-reference b (syntax-car e)))))
+    ((syntax displaced-lexical) (expand/bad-reference b (syntax-car e)))
+    (else (expand/bad-reference b e))))
 
 (define (chi-application e)
   (let ((parts (syntax->list e)))

@@ -159,7 +159,9 @@
 
 (define (expand/syntax-case-clauses tmp clauses literals form)
   (if (null? clauses)
-      (build-application (build-primref 'expand/syntax-error) (list tmp))
+      ;; No clause matched: the form is reported with its position.
+      (build-application (build-primref 'syntax-violation)
+                         (list (build-data #f) (build-data "invalid syntax") tmp))
       (let ((clause (syntax->list (car clauses)))
             (next (lambda () (expand/syntax-case-clauses tmp (cdr clauses) literals form))))
         (unless (and clause (memv (length clause) '(2 3))) (expand/invalid-syntax form))
@@ -263,6 +265,8 @@
                     (build-data (cons (cadr (car a)) (cadr (car d))))
                     (build-application (build-primref 'cons) (list (car a) (car d))))
                 (cdr d)))))))
+   ;; The empty list needs no wrap: lists the template builds end in ().
+   ((syntax-null? e) (cons (build-data '()) maps))
    ((syntax-vector? e)
     (let ((l (gen-syntax form (syntax-vector->list e) maps ellipsis?)))
       (cons (if (expand/quoted? (car l))

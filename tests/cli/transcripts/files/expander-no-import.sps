@@ -1,0 +1,1 @@
+(display "not a program")

@@ -1,0 +1,4 @@
+(import (rnrs))
+(display "never shown")
+(newline)
+(define (f) (undefined-thing 1))
