@@ -348,7 +348,14 @@
   (let ((parts (syntax->list e)))
     (unless (and parts (pair? (cdr parts)) (pair? (cddr parts))) (expand/invalid-syntax e))
     (let ((clause (chi-lambda-clause (cadr parts) (cddr parts) e)))
-      (build-lambda (car clause) (cdr clause)))))
+      (expand/with-source (build-lambda (car clause) (cdr clause)) e))))
+
+;; The reader's position of form on the core code made from it, so that the
+;; compiled procedure names its file and line.
+(define (expand/with-source code form)
+  (let ((info (expand/source-of form)))
+    (when (and info (pair? code)) (set-source-info! code info))
+    code))
 
 (define (expand/case-lambda e)
   (let ((parts (syntax->list e)))
@@ -488,7 +495,7 @@
         (cons (syntax-car (cadr parts))
               (lambda ()
                 (let ((clause (chi-lambda-clause formals body e)))
-                  (build-lambda (car clause) (cdr clause)))))))
+                  (expand/with-source (build-lambda (car clause) (cdr clause)) e))))))
      (else (expand/invalid-syntax e)))))
 
 (define (expand/parse-define-syntax e)
@@ -522,7 +529,7 @@
              (let* ((parsed (expand/parse-define-syntax e))
                     (label (expand/define-label! state (car parsed)))
                     (result (expand/eval-transformer (cdr parsed))))
-               (expand/bind! label (cdr result))
+               (expand/state-bind! state label (cdr result))
                (set-body-state-macros! state (cons (cons label result) (body-state-macros state)))
                (loop (cdr forms))))
             ((begin)
@@ -535,6 +542,9 @@
                (let* ((bound (expand/let-syntax-rib (cadr parts) (eq? (car b) 'letrec-syntax) e))
                       (rib (car bound)))
                  (set-body-state-macros! state (append (cdr bound) (body-state-macros state)))
+                 (when (eq? (body-state-kind state) 'interaction)
+                   (for-each (lambda (entry) (expand/state-bind! state (car entry) (cddr entry)))
+                             (cdr bound)))
                  (loop (append (map (lambda (f) (add-subst rib f)) (cddr parts)) (cdr forms))))))
             ((macro local-macro local-macro! global-macro global-macro!)
              ;; The output's definitions enter the body's rib with the
@@ -574,12 +584,21 @@
 (define (expand/keyword-binding? b)
   (not (memq (car b) '(lexical global core-prim displaced-lexical unbound))))
 
+;; A body of the interaction environment (a module there) keeps its
+;; bindings with the environment, and its variables are locations.
+(define (expand/state-bind! state label binding)
+  (if (eq? (body-state-kind state) 'interaction)
+      (hashtable-set! (interaction-env-r top-level-context) label binding)
+      (expand/bind! label binding)))
+
 (define (expand/define-variable! state id thunk)
   (let* ((label (expand/define-label! state id))
-         (lv (expand/new-lexical id)))
+         (lv (if (eq? (body-state-kind state) 'interaction)
+                 (make-lexvar (gen-global id) #f #f #f)
+                 (expand/new-lexical id))))
     (when (eq? (body-state-kind state) 'library)
       (set-lexvar-loc! lv (gen-global id)))
-    (expand/bind! label (cons 'lexical lv))
+    (expand/state-bind! state label (cons 'lexical lv))
     (set-body-state-labels! state (cons (vector label lv) (body-state-labels state)))
     (expand/add-entry! state lv thunk)))
 
@@ -594,8 +613,10 @@
                          (loop (cdr es) (cons (car es) acc))
                          acc)))
          (defs (list-head entries (- (length entries) (length trailing))))
-         (rib (body-state-rib state)))
-    (seal-rib! rib)
+         (rib (body-state-rib state))
+         (interaction? (eq? (body-state-kind state) 'interaction)))
+    ;; The interaction environment's rib takes new names at any time.
+    (unless interaction? (seal-rib! rib))
     (let* ((lexvars (map (lambda (entry)
                            (or (vector-ref entry 0) (make-lexvar (gensym 'e) #f expand/ctx #f)))
                          defs))
@@ -607,13 +628,21 @@
                             ((vector-ref (car ds) 0) (loop (cdr ds) (cdr lvs) acc))
                             (else (loop (cdr ds) (cdr lvs) (cons (lexvar-name (car lvs)) acc))))))
            (body (build-sequence
-                  (append dummies
+                  (append (if interaction? '() dummies)
                           (if (null? body-exprs) (list (build-void)) body-exprs))))
            (vars (map lexvar-name lexvars)))
-      (unseal-rib! rib)
-      (if (eq? (body-state-kind state) 'internal)
-          (build-letrec* vars inits body)
-          (build-library-letrec* library-name vars (map lexvar-loc lexvars) inits body)))))
+      (unless interaction? (unseal-rib! rib))
+      (case (body-state-kind state)
+        ((internal) (build-letrec* vars inits body))
+        ;; The interaction environment's variables are its locations, set
+        ;; in order.
+        ((interaction)
+         (build-sequence
+          (append (map (lambda (entry lv init)
+                         (if (vector-ref entry 0) (build-assignment (lexvar-name lv) init) init))
+                       defs lexvars inits)
+                  (list body))))
+        (else (build-library-letrec* library-name vars (map lexvar-loc lexvars) inits body))))))
 
 ;; A body whose first form is an expression holds no definition (one after
 ;; an expression is an error either way), so it needs no rib of its own.
@@ -672,7 +701,7 @@
               (let ((label (expand/define-label! state name))
                     (binding (cons '$module (make-module-interface
                                              #f (list->vector exports) (list->vector labels)))))
-                (expand/bind! label binding)
+                (expand/state-bind! state label binding)
                 (set-body-state-macros! state (cons (cons label (cons #f binding))
                                                     (body-state-macros state))))
               (for-each (lambda (id label) (extend-rib! (body-state-rib state) id label))
