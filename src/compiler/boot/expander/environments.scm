@@ -160,7 +160,12 @@
       ((let-syntax letrec-syntax)
        (let ((parts (syntax->list e)))
          (unless (and parts (pair? (cdr parts))) (expand/invalid-syntax e))
-         (let ((rib (expand/let-syntax-rib (cadr parts) (eq? (car b) 'letrec-syntax) e)))
+         (let* ((bound (expand/let-syntax-rib (cadr parts) (eq? (car b) 'letrec-syntax) e))
+                (rib (car bound)))
+           ;; The keywords stay, for the macros defined in the forms.
+           (for-each (lambda (entry)
+                       (hashtable-set! (interaction-env-r env) (car entry) (cddr entry)))
+                     (cdr bound))
            (expand/top-level-sequence (map (lambda (f) (add-subst rib f)) (cddr parts)) env))))
       ((macro local-macro local-macro! global-macro global-macro!)
        (chi-top-level (add-subst (interaction-env-rib env) (chi-macro b e)) env))

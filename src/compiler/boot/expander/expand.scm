@@ -107,12 +107,16 @@
         (expand/invalid-syntax e)
         (build-data datum))))
 
+(define (expand/variable-reference id b)
+  (case (car b)
+    ((lexical) (expand/lexical-reference id (cdr b)))
+    ((global) (expand/global-reference (cdr b)))
+    (else (build-primref (cdr b)))))
+
 (define (chi-identifier id)
   (let ((b (id->binding id)))
     (case (car b)
-      ((lexical) (expand/lexical-reference id (cdr b)))
-      ((global) (expand/global-reference (cdr b)))
-      ((core-prim) (build-primref (cdr b)))
+      ((lexical global core-prim) (expand/variable-reference id b))
       ((macro local-macro local-macro! global-macro global-macro!)
        (chi-expr (chi-macro b id)))
       ((core-macro begin set! let-syntax letrec-syntax) (expand/invalid-syntax id))
@@ -148,7 +152,13 @@
 
 (define (chi-keyword-form e b)
   (case (car b)
-    ((lexical global core-prim unbound) (chi-application e))
+    ((lexical global core-prim)
+     ;; The operator's binding is known: it is not looked up again.
+     (let ((parts (syntax->list e)))
+       (if parts
+           (build-application (expand/variable-reference (car parts) b) (map chi-expr (cdr parts)))
+           (expand/invalid-syntax e))))
+    ((unbound) (chi-application e))
     ((core-macro)
      (let ((handler (hashtable-ref expand/core-forms (cdr b) #f)))
        (if handler
@@ -311,7 +321,7 @@
   (let ((rib (make-empty-rib)))
     (cons rib
           (map (lambda (id)
-                 (let ((label (gen-label))
+                 (let ((label (gen-local-label))
                        (lv (expand/new-lexical id)))
                    (extend-rib! rib id label)
                    (expand/bind! label (cons 'lexical lv))
@@ -405,20 +415,22 @@
 (define (chi-let-syntax e rec?)
   (let ((parts (syntax->list e)))
     (unless (and parts (expand/longer-than? parts 2)) (expand/invalid-syntax e))
-    (let ((rib (expand/let-syntax-rib (cadr parts) rec? e)))
+    (let ((rib (car (expand/let-syntax-rib (cadr parts) rec? e))))
       (chi-internal-body (map (lambda (f) (add-subst rib f)) (cddr parts)) e))))
 
-;; Binds the keywords of a let-syntax or letrec-syntax form in a new rib.
+;; Binds the keywords of a let-syntax or letrec-syntax form in a new rib:
+;; (rib . ((label code . binding) ...)). Where its forms are spliced into a
+;; library's body, the keywords' entries join the library's macros, as the
+;; macros the library exports may use them.
 (define (expand/let-syntax-rib bindings rec? form)
   (let* ((parsed (expand/parse-bindings bindings form))
          (rib (make-empty-rib))
          (labels (map (lambda (id) (gen-label)) (car parsed))))
     (for-each (lambda (id label) (extend-rib! rib id label)) (car parsed) labels)
-    (let ((bindings (map (lambda (rhs)
-                           (cdr (expand/eval-transformer (if rec? (add-subst rib rhs) rhs))))
-                         (cdr parsed))))
-      (for-each expand/bind! labels bindings))
-    rib))
+    (let ((results (map (lambda (rhs) (expand/eval-transformer (if rec? (add-subst rib rhs) rhs)))
+                        (cdr parsed))))
+      (for-each (lambda (label result) (expand/bind! label (cdr result))) labels results)
+      (cons rib (map cons labels results)))))
 
 ;; (record-type-descriptor name) and its sisters: the name is bound to a
 ;; record type ($rtd rtd-id rcd-id, or $core-rtd rtd-name rcd-name).
@@ -520,7 +532,9 @@
             ((let-syntax letrec-syntax)
              (let ((parts (syntax->list e)))
                (unless (and parts (pair? (cdr parts))) (expand/invalid-syntax e))
-               (let ((rib (expand/let-syntax-rib (cadr parts) (eq? (car b) 'letrec-syntax) e)))
+               (let* ((bound (expand/let-syntax-rib (cadr parts) (eq? (car b) 'letrec-syntax) e))
+                      (rib (car bound)))
+                 (set-body-state-macros! state (append (cdr bound) (body-state-macros state)))
                  (loop (append (map (lambda (f) (add-subst rib f)) (cddr parts)) (cdr forms))))))
             ((macro local-macro local-macro! global-macro global-macro!)
              ;; The output's definitions enter the body's rib with the
@@ -601,7 +615,19 @@
           (build-letrec* vars inits body)
           (build-library-letrec* library-name vars (map lexvar-loc lexvars) inits body)))))
 
+;; A body whose first form is an expression holds no definition (one after
+;; an expression is an error either way), so it needs no rib of its own.
+(define (expand/expression-form? e)
+  (let ((b (expand/form-binding e)))
+    (or (not b)
+        (memq (car b) '(lexical global core-prim core-macro set! unbound displaced-lexical syntax)))))
+
 (define (chi-internal-body forms form)
+  (if (and (pair? forms) (expand/expression-form? (car forms)))
+      (build-sequence (map chi-expr forms))
+      (expand/chi-internal-body forms form)))
+
+(define (expand/chi-internal-body forms form)
   (let* ((rib (make-empty-rib))
          (state (make-body-state rib 'internal #f '() '() '()))
          (exprs (expand/collect-body (map (lambda (f) (add-subst rib f)) forms) state)))
