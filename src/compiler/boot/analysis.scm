@@ -1,8 +1,11 @@
-;; Scheme definitions of the analyses that the compiler calls as builtins:
-;; pass3/find-free, pass3/compile-refer, $label and $local-ref. Inside the
-;; compiler every use of these names reaches the builtin, since the names
-;; stand in *free-vars-decl*; these globals document the algorithms and let
-;; the two implementations be checked against each other.
+;; Scheme definitions of analysis builtins: pass3/find-free,
+;; pass3/compile-refer, $label and $local-ref. Inside the compiler every use
+;; of these names reaches the builtin, since the names stand in
+;; *free-vars-decl*; these globals document the algorithms and let the two
+;; implementations be checked against each other. The compiler itself calls
+;; only $label and $local-ref: pass 3 finds captured variables by binding in
+;; one walk of its own (pass3/analyze), where pass3/find-free compares names
+;; and walks every scope again.
 
 ;; The distinct elements by identity, in the reverse order of their first
 ;; occurrence.

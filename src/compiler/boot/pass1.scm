@@ -112,7 +112,7 @@
       (if (and (symbol? head) (memq head pass1/core-forms))
           (pass1/malformed head sexp)
           (error (if (symbol? head) head 'call) "syntax error: malformed call" sexp)))
-     ((not (and (symbol? head) (memq head pass1/core-forms))) #t)
+     ((not (and (symbol? head) (pass1/known-head? head) (memq head pass1/core-forms))) #t)
      ((and (eq? head 'quote) (not (pass1/length-between? args 1 1)))
       (pass1/malformed head sexp))
      ((and (eq? head 'if) (not (pass1/length-between? args 2 3)))
@@ -421,23 +421,29 @@
 
 (define (pass1/frame env) (and (pair? env) (hashtable-ref pass1/frames env #f)))
 
+;; A scope without variables still makes its environment differ from the
+;; top level's (), by this lvar that no name finds: a define met inside a
+;; local scope is in an expression context.
+(define pass1/scope-mark ($lvar #f #f 0 0))
+
+(define (pass1/local-scope? lvars) (pair? lvars))
+
 (define (pass1/extend-env new lvars)
-  (if (null? new)
-      lvars
-      (let* ((env (append new lvars))
-             (outer (pass1/frame lvars))
-             (n (length new))
-             (own (and (> n pass1/searched-scope)
-                       (let ((t (make-eq-hashtable)))
-                         (compiler/for-each
-                          (lambda (lvar)
-                            (if (not (hashtable-ref t ($lvar.sym lvar) #f))
-                                (hashtable-set! t ($lvar.sym lvar) lvar)))
-                          new)
-                         t))))
-        (hashtable-set! pass1/frames env
-                        (vector lvars (+ n (if outer (vector-ref outer 1) (length lvars))) own))
-        env)))
+  (let* ((own-lvars (if (null? new) (list pass1/scope-mark) new))
+         (env (append own-lvars lvars))
+         (outer (pass1/frame lvars))
+         (n (length own-lvars))
+         (own (and (> n pass1/searched-scope)
+                   (let ((t (make-eq-hashtable)))
+                     (compiler/for-each
+                      (lambda (lvar)
+                        (if (not (hashtable-ref t ($lvar.sym lvar) #f))
+                            (hashtable-set! t ($lvar.sym lvar) lvar)))
+                      own-lvars)
+                     t))))
+    (hashtable-set! pass1/frames env
+                    (vector lvars (+ n (if outer (vector-ref outer 1) (length lvars))) own))
+    env))
 
 (define (pass1/lookup sym env)
   (let ((frame (pass1/frame env)))
@@ -472,7 +478,7 @@
 ;; Translation -----------------------------------------------------------------
 
 (define (pass1/translate sexp lvars tail?)
-  (pass1/sexp->iform (pass1/expand sexp) lvars tail?))
+  (pass1/translate-expanded (pass1/expand sexp) lvars tail?))
 
 (define (pass1/translate-args args lvars)
   (compiler/map (lambda (arg) (pass1/translate arg lvars #f)) args))
@@ -548,14 +554,19 @@
                                    (pass1/extend-env new lvars) tail?)
                 tail?))))
 
+;; Definitions inside a body became a letrec* before translation; one still
+;; met in a local scope stands where only an expression may, and would
+;; otherwise define a global.
 (define (pass1/define sexp lvars tail?)
   (let ((name (cadr sexp)))
+    (if (pass1/local-scope? lvars)
+        (error 'define "syntax error: define in an expression context" sexp))
     (if (null? (cddr sexp))
         ($define name ($undef))
         (let ((value (pass1/expand (caddr sexp))))
           (if (and (pair? value) (eq? (car value) 'lambda) (null? (cdddr sexp)))
               ($define name (pass1/lambda->iform name value lvars))
-              ($define name (pass1/sexp->iform value lvars #f)))))))
+              ($define name (pass1/translate-expanded value lvars #f)))))))
 
 (define (pass1/define-macro sexp)
   (let ((spec (cadr sexp)))
@@ -569,7 +580,7 @@
 (define (pass1/assign sym value lvars tail?)
   (let ((iform (if (and (pair? value) (eq? (car value) 'lambda))
                    (pass1/lambda->iform sym value lvars)
-                   (pass1/sexp->iform value lvars #f)))
+                   (pass1/translate-expanded value lvars #f)))
         (lvar (pass1/lookup sym lvars)))
     (if lvar
         (begin (lvar-set-count+! lvar 1)
@@ -734,15 +745,36 @@
                tail? #f))))
 
 (define (pass1/sexp->iform sexp lvars tail?)
+  (if (pair? sexp) (pass1/check-form sexp))
+  (pass1/translate-expanded sexp lvars tail?))
+
+;; Every head this translation knows (forms and primitives): a call of any
+;; other name goes straight to pass1/call.
+(define pass1/known-heads #f)
+
+(define (pass1/known-head? head)
+  (if (not pass1/known-heads)
+      (let ((t (make-eq-hashtable)))
+        (compiler/for-each (lambda (name) (hashtable-set! t name #t))
+                           (append pass1/core-forms
+                                   (compiler/map car pass1/n-arg-primitives)
+                                   (compiler/map car pass1/comparisons)
+                                   (compiler/map car pass1/fixed-primitives)
+                                   (compiler/map car pass1/optional-primitives)))
+        (set! pass1/known-heads t)))
+  (hashtable-ref pass1/known-heads head #f))
+
+;; The translation of a form that pass1/expand has checked and expanded.
+(define (pass1/translate-expanded sexp lvars tail?)
   (cond
    ((symbol? sexp) (pass1/refer->iform sexp lvars))
    ((not (pair? sexp)) ($const sexp))
    (else
     (let ((head (car sexp))
           (args (cdr sexp)))
-      (pass1/check-form sexp)
       (cond
-       ((not (symbol? head)) (pass1/call head args lvars tail?))
+       ((not (and (symbol? head) (pass1/known-head? head)))
+        (pass1/call head args lvars tail?))
        ((eq? head 'quote) ($const (car args)))
        ((eq? head 'lambda) (pass1/lambda->iform 'lambda sexp lvars))
        ((eq? head 'if) (pass1/if sexp lvars tail?))

@@ -100,7 +100,16 @@
 ;; A compilation that failed may have left lambdas open.
 (define (pass2/reset!) (set! pass2/open-lambdas (make-eq-hashtable)))
 
+;; A dissolved lambda's body has moved into the code that called it, where
+;; it is optimised; the lambda itself is dead (its binding goes with
+;; remove-vars). Optimising that body once more, through this stale
+;; holder, would count the removal of its variables twice.
 (define (pass2/$lambda iform closures)
+  (if (eq? ($lambda.flag iform) 'dissolved)
+      iform
+      (pass2/optimize-lambda iform closures)))
+
+(define (pass2/optimize-lambda iform closures)
   (hashtable-set! pass2/open-lambdas iform
                   (+ (hashtable-ref pass2/open-lambdas iform 0) 1))
   (vector-set! iform 6 (pass2/optimize ($lambda.body iform) (cons iform closures)))
