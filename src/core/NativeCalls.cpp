@@ -12,6 +12,7 @@
 
 #include "core/CodeValidator.h"
 #include "core/Raise.h"
+#include "core/EntryFastPaths.h"
 #include "core/RunLoopSupport.h"
 #include "core/VMNeighbours.h"
 #include "core/Collector.h"
@@ -162,6 +163,12 @@ int instructionOfHandler(Object handlerWord)
     const FusedForm* forms = fusedForms(&count);
     for (int i = 0; i < count; i++) {
         if (forms[i].handler == handlerWord) return static_cast<int>(forms[i].first);
+    }
+    EntryForm* entries = entryForms(&count);
+    for (int i = 0; i < count; i++) {
+        if (entries[i].handler == handlerWord && entries[i].displaced != Object()) {
+            return instructionOfHandler(entries[i].displaced);
+        }
     }
     return -1;
 }

@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "core/Raise.h"
+#include "core/EntryFastPaths.h"
 #include "core/RunLoopSupport.h"
 #include "core/StackMemory.h"
 #include "core/VMNeighbours.h"
@@ -237,7 +238,16 @@ static Object runLoop(VM* vm, Object* code, Mode mode, RunLevel* level);
 namespace {
 const FusedForm* fusedFormTable;
 int fusedFormCount;
+EntryForm* entryFormTable;
+int entryFormCount;
 }  // namespace
+
+EntryForm* entryForms(int* count)
+{
+    VM::labelTable();
+    *count = entryFormCount;
+    return entryFormTable;
+}
 
 const FusedForm* fusedForms(int* count)
 {
@@ -311,8 +321,16 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {Op::VECTOR_REF, Op::PUSH, Object(reinterpret_cast<word>(&&F_VECTOR_REF_PUSH))},
         {Op::NUMBER_ADD, Op::RETURN, Object(reinterpret_cast<word>(&&F_NUMBER_ADD_RETURN))},
     };
+    static EntryForm entries[] = {
+        {"substring", 3, false, Object(reinterpret_cast<word>(&&E_SUBSTRING)), Object()},
+        {"string->list", 2, true, Object(reinterpret_cast<word>(&&E_STRING_TO_LIST)), Object()},
+        {"list->string", 1, false, Object(reinterpret_cast<word>(&&E_LIST_TO_STRING)), Object()},
+        {"string-compare", 2, false, Object(reinterpret_cast<word>(&&E_STRING_COMPARE)), Object()},
+    };
     static bool built = false;
     if (!built) {
+        entryFormTable = entries;
+        entryFormCount = static_cast<int>(sizeof entries / sizeof entries[0]);
         fusedFormTable = fused;
         fusedFormCount = static_cast<int>(sizeof fused / sizeof fused[0]);
         for (Object& entry : table) entry = Object(reinterpret_cast<word>(&&L_unknown));
@@ -1545,6 +1563,32 @@ F_NUMBER_ADD_RETURN: {
     returnCount = static_cast<int>(pc[1].toFixnum());
     goto return_common;
 }
+
+    // --- Entry fast paths -----------------------------------------------------------------------
+    // The first word of a procedure's code (see EntryFastPaths.h): the
+    // arguments are the frame's locals; a declined native form goes on
+    // with the displaced handler, pc still at that instruction's operands.
+#define ENTRY_FAST_PATH(index, nativeCall, frameWords)                  \
+    {                                                                    \
+        SAVE();                                                          \
+        const Object r = nativeCall;                                     \
+        if (r != Object()) {                                             \
+            ac = r;                                                      \
+            SET_ONE_VALUE();                                             \
+            returnCount = frameWords;                                    \
+            goto return_common;                                          \
+        }                                                                \
+        goto* reinterpret_cast<void*>(entries[index].displaced.raw());   \
+    }
+E_SUBSTRING:
+    ENTRY_FAST_PATH(0, fastSubstring(fp[0], fp[1], fp[2]), 3)
+E_STRING_TO_LIST:
+    ENTRY_FAST_PATH(1, fastStringToList(fp[0], fp[1]), 2)
+E_LIST_TO_STRING:
+    ENTRY_FAST_PATH(2, fastListToString(fp[0]), 1)
+E_STRING_COMPARE:
+    ENTRY_FAST_PATH(3, fastStringCompare(fp[0], fp[1]), 2)
+#undef ENTRY_FAST_PATH
 
 #undef SAVE
 #undef LOAD
