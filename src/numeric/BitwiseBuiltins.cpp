@@ -2,6 +2,7 @@
 #include "core/Builtin.h"
 #include "core/Lists.h"
 #include "core/Raise.h"
+#include "numeric/Arithmetic.h"
 #include "numeric/Bitwise.h"
 #include "numeric/BuiltinSupport.h"
 
@@ -37,18 +38,28 @@ Object fold(VM* vm, const char* who, int argc, Object* argv, Object identity, Ob
 // letting GMP abort the process.
 Object shiftLeft(VM* vm, const char* who, Object x, Object n)
 {
+    if (x == Object::makeFixnum(0)) return x;
+    if (n.isBignum()) return raiseImplementationRestriction(vm, who, "too big", makeList2(x, n));
     const int64_t shift = n.toFixnum();
     if (exactIntegerBitLength(x) + shift > maxIntegerBits)
         return raiseImplementationRestriction(vm, who, "too big", makeList2(x, n));
     return numberShiftLeft(x, shift);
 }
 
+// The amount may be any exact integer: a right shift by more bits than a
+// fixnum counts gives 0 or -1, a left shift that far is too big unless of 0.
 bool checkShiftArguments(VM* vm, const char* who, int argc, Object* argv, bool nonNegative)
 {
-    if (!checkArgumentCount(vm, who, argc, 2) || !checkExactInteger(vm, who, argv[0]) ||
-        !checkFixnumArgument(vm, who, argv[1]))
-        return false;
-    return !nonNegative || checkType(vm, who, "fixnum greater than zero", argv[1], argv[1].toFixnum() >= 0);
+    if (!checkArgumentCount(vm, who, argc, 2) || !checkExactInteger(vm, who, argv[0])) return false;
+    if (!argv[1].isBignum() && !checkFixnumArgument(vm, who, argv[1])) return false;
+    return !nonNegative || checkType(vm, who, "fixnum greater than zero", argv[1], !numberIsNegative(argv[1]));
+}
+
+// x shifted right by the exact integer n >= 0.
+Object shiftRight(Object x, Object n)
+{
+    if (n.isBignum()) return Object::makeFixnum(numberIsNegative(x) ? -1 : 0);
+    return numberShiftRight(x, n.toFixnum());
 }
 
 }  // namespace
@@ -81,7 +92,7 @@ Object bitwiseXorEx(VM* vm, int argc, Object* argv)
 Object bitwiseArithmeticShiftRightEx(VM* vm, int argc, Object* argv)
 {
     KELP_CHECK(checkShiftArguments(vm, "bitwise-arithmetic-shift-right", argc, argv, true));
-    return numberShiftRight(argv[0], argv[1].toFixnum());
+    return shiftRight(argv[0], argv[1]);
 }
 
 Object bitwiseArithmeticShiftLeftEx(VM* vm, int argc, Object* argv)
@@ -93,8 +104,7 @@ Object bitwiseArithmeticShiftLeftEx(VM* vm, int argc, Object* argv)
 Object bitwiseArithmeticShiftEx(VM* vm, int argc, Object* argv)
 {
     KELP_CHECK(checkShiftArguments(vm, "bitwise-arithmetic-shift", argc, argv, false));
-    const int64_t n = argv[1].toFixnum();
-    if (n < 0) return numberShiftRight(argv[0], -n);
+    if (numberIsNegative(argv[1])) return shiftRight(argv[0], numberNegate(argv[1]));
     return shiftLeft(vm, "bitwise-arithmetic-shift", argv[0], argv[1]);
 }
 

@@ -372,7 +372,10 @@ Object exptEx(VM* vm, int argc, Object* argv)
         return raiseImplementationRestriction(vm, "expt", "too big", makeList2(base, exponent));
     const Object result = numberExpt(base, exponent);
     // The kernel's one remaining refusal: zero to a negative power.
-    if (result == UnspecifiedValue) return raiseAssertionViolation(vm, "expt", "division by zero", makeList2(base, exponent));
+    // The exact 0 to a negative power: R6RS names this an implementation
+    // restriction.
+    if (result == UnspecifiedValue)
+        return raiseImplementationRestriction(vm, "expt", "division by zero", makeList2(base, exponent));
     return result;
 }
 

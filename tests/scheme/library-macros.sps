@@ -108,7 +108,8 @@
 
 ;; --- Symbol forms ----------------------------------------------------------------------------
 
-(show "symbols: " (endianness big) " " (buffer-mode line) " " (eol-style crlf) " " (error-handling-mode raise))
+(show "symbols: " (endianness big) " " (buffer-mode line) " " (eol-style crlf) " " (eol-style none) " "
+      (error-handling-mode raise))
 (show "file-options: " (enum-set->list (file-options no-fail no-truncate)))
 (for-each (lambda (form) (show form " -> " (raised-by form)))
           '((endianness middle) (file-options append) (buffer-mode fast) (eol-style unix)

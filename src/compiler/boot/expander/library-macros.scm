@@ -239,7 +239,7 @@
   (macro/symbol-form x '(none line block) "buffer-mode must be none, line or block"))
 
 (define-transformer (eol-style x)
-  (macro/symbol-form x '(lf cr crlf nel crnel ls) "eol-style must be lf, cr, crlf, nel, crnel or ls"))
+  (macro/symbol-form x '(lf cr crlf nel crnel ls none) "eol-style must be lf, cr, crlf, nel, crnel, ls or none"))
 
 (define-transformer (error-handling-mode x)
   (macro/symbol-form x '(ignore raise replace) "error-handling-mode must be ignore, raise or replace"))
