@@ -8,6 +8,7 @@
 
 #include "compiler/BootImages.h"
 #include "compiler/FaslReader.h"
+#include "core/EntryFastPaths.h"
 #include "core/Collector.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
@@ -71,6 +72,7 @@ void VM::bootFromImages()
 {
     KELP_ESCAPE_SITE(this, site);
     runCodeVector(readImage(this, 0));
+    installEntryFastPaths(this);
     runCodeVector(readImage(this, 1));
     systemRaise = globalValueOrFalse(RaiseSymbol);
     systemStringFoldcase = globalValueOrFalse(internLiteral("string-foldcase"));

@@ -12,6 +12,7 @@
 
 #include "core/CodeValidator.h"
 #include "core/Raise.h"
+#include "core/EntryFastPaths.h"
 #include "core/RunLoopSupport.h"
 #include "core/VMNeighbours.h"
 #include "core/Collector.h"
@@ -79,6 +80,44 @@ void pushFrameForScheduledCall(VM* vm, int extraWords)
 
 }  // namespace
 
+namespace {
+
+// The fused handler of each pair of opcodes, or 0.
+const Object* fusedHandlerTable()
+{
+    static Object* table = nullptr;
+    if (!table) {
+        table = static_cast<Object*>(GC_malloc_atomic_uncollectable(sizeof(Object) * InstructionCount * InstructionCount));
+        for (int i = 0; i < InstructionCount * InstructionCount; i++) table[i] = Object();
+        int count = 0;
+        const FusedForm* forms = fusedForms(&count);
+        for (int i = 0; i < count; i++) {
+            table[static_cast<int>(forms[i].first) * InstructionCount + static_cast<int>(forms[i].second)] = forms[i].handler;
+        }
+    }
+    return table;
+}
+
+// Walks the instructions of the source from its first word (a CLOSURE's
+// body follows its operands, so it is walked too) and puts the fused
+// handler of each fusable pair in the threaded copy. The walk ends at a word
+// that is not an instruction.
+void fuseInto(const Object* source, int n, Object* destination)
+{
+    const Object* fused = fusedHandlerTable();
+    int i = 0;
+    while (i < n && source[i].isInstruction() && source[i].instructionOpcode() < InstructionCount) {
+        const int op = static_cast<int>(source[i].instructionOpcode());
+        const int next = i + 1 + instructionOperandCount[op];
+        if (next >= n || !source[next].isInstruction() || source[next].instructionOpcode() >= InstructionCount) break;
+        const Object handler = fused[op * InstructionCount + static_cast<int>(source[next].instructionOpcode())];
+        if (handler != Object()) destination[i] = handler;
+        i = next;
+    }
+}
+
+}  // namespace
+
 // --- Threading ------------------------------------------------------------------
 
 void threadInto(const Object* source, int n, Object* destination)
@@ -111,6 +150,27 @@ void threadInto(const Object* source, int n, Object* destination)
             destination[i] = w;
         }
     }
+    fuseInto(source, n, destination);
+}
+
+int instructionOfHandler(Object handlerWord)
+{
+    const Object* table = VM::labelTable();
+    for (int op = 0; op < InstructionCount; op++) {
+        if (table[instructionWord(static_cast<Op>(op)).raw()] == handlerWord) return op;
+    }
+    int count = 0;
+    const FusedForm* forms = fusedForms(&count);
+    for (int i = 0; i < count; i++) {
+        if (forms[i].handler == handlerWord) return static_cast<int>(forms[i].first);
+    }
+    EntryForm* entries = entryForms(&count);
+    for (int i = 0; i < count; i++) {
+        if (entries[i].handler == handlerWord && entries[i].displaced != Object()) {
+            return instructionOfHandler(entries[i].displaced);
+        }
+    }
+    return -1;
 }
 
 Object* threadCode(const Object* source, int n)

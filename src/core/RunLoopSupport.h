@@ -24,6 +24,19 @@ Object* threadCode(const Object* source, int n);
 
 inline Object handlerOf(Op op) { return VM::labelTable()[instructionWord(op).raw()]; }
 
+// A pair of instructions that threading fuses: where `first` is followed by
+// `second`, the first's handler word becomes `handler`, which does both.
+// Nothing else of the code changes, so the word still reads as `first` (to
+// disasm) and a jump to `second` finds it in place.
+struct FusedForm {
+    Op first;
+    Op second;
+    Object handler;
+};
+const FusedForm* fusedForms(int* count);
+// The instruction a threaded handler word stands for, or -1.
+int instructionOfHandler(Object handlerWord);
+
 // A fresh two-word stub [RETURN handler, Fixnum n].
 Object* freshReturnStub(int n);
 

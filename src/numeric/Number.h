@@ -48,6 +48,7 @@ class Flonum {
 public:
     double value;
 };
+static_assert(sizeof(Flonum) == sizeof(double), "the run loop reads a flonum's double right after its header");
 
 class Bignum {
 public:

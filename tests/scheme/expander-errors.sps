@@ -92,3 +92,11 @@
 (write (guard (c (#t (describe c))) (datum->syntax 'not-an-identifier 'x))) (newline)
 (write (guard (c (#t (describe c))) (generate-temporaries 5))) (newline)
 (write (guard (c (#t (describe c))) (make-variable-transformer 5))) (newline)
+
+;; case-lambda with no clause for the arguments given.
+(write (guard (c (#t (describe c))) ((case-lambda ((x) 1) ((x y . z) 2))))) (newline)
+;; syntax-error, the procedure.
+(define syntax-error* (eval 'syntax-error (environment '(kelp system))))
+(write (guard (c (#t (describe c))) (syntax-error* '(bad form) "broken: " "twice"))) (newline)
+(write (guard (c (#t (describe c))) (syntax-error* '(bad form)))) (newline)
+(write (guard (c (#t (describe c))) (syntax-error* '(bad form) 5))) (newline)

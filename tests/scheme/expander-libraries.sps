@@ -1,7 +1,7 @@
 ;; Libraries: import sets (only, except, prefix, rename), versions,
 ;; re-exports, macros that refer to what their library keeps to itself, and
 ;; libraries invoked only when a variable of theirs is used.
-(import (rnrs)
+(import (rnrs) (rnrs eval)
         (expander util (1))
         (prefix (only (expander reexport (2)) twice-thrice) r:)
         (rename (except (expander layered) ) (when-positive wp))
@@ -20,3 +20,19 @@
 (show (unused-macro))
 (show "before the side effect's variable")
 (show value)
+
+;; Version references and import levels.
+(define (imports-ok? . specs)
+  (guard (c (#t 'failed))
+    (apply environment specs)
+    'ok))
+(show (list (imports-ok? '(expander util (1)))
+            (imports-ok? '(expander util (1 2)))
+            (imports-ok? '(expander util (1 (>= 1))))
+            (imports-ok? '(expander util ((or 0 1) (and (>= 1) (<= 3)))))
+            (imports-ok? '(expander util (not (2))))
+            (imports-ok? '(expander util (2)))
+            (imports-ok? '(expander util (1 (not 2))))
+            (imports-ok? '(for (expander util) run expand (meta 2)))))
+(show (guard (c (#t (syntax-violation? c)))
+        (eval '(set! double 5) (environment '(rnrs) '(expander util)))))

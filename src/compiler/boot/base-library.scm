@@ -127,11 +127,13 @@
 
 ;; The lists of a procedure that walks them all: proper and of one length.
 (define (list-lengths-checked who lists)
-  (let loop ((ls lists) (n #f))
-    (cond ((null? ls) n)
-          ((not (list? (car ls))) (lists-failure who 'improper lists))
-          ((and n (not (= n (length (car ls))))) (lists-failure who 'uneven lists))
-          (else (loop (cdr ls) (length (car ls)))))))
+  (if (null? (cdr lists))
+      (unless (list? (car lists)) (lists-failure who 'improper lists))  ; no lengths to compare
+      (let loop ((ls lists) (n #f))
+        (cond ((null? ls) n)
+              ((not (list? (car ls))) (lists-failure who 'improper lists))
+              ((and n (not (= n (length (car ls))))) (lists-failure who 'uneven lists))
+              (else (loop (cdr ls) (length (car ls))))))))
 
 (define (map1 f l)
   (let loop ((l l) (acc '()))

@@ -159,3 +159,25 @@ $ kelp
 2>  5. &source-information       file-name: "<string-input-port>"
 2>                               character: (1)
 = 0
+
+# Modules in the loop: their definitions stay, reached through import (a
+# named module) or at once (one without a name).
+$ kelp
+< (import (kelp module))
+< (module counter (next! current) (define n 0) (define (next!) (set! n (+ n 1)) (helper n)) (define (helper x) x) (define (current) n))
+< (import counter)
+< (next!)
+< (next!)
+< (current)
+< (module (shown) (define (shown) (quote anonymous)))
+< (shown)
+1> kelp>#<unspecified>
+1> kelp>#<unspecified>
+1> kelp>#<unspecified>
+1> kelp>1
+1> kelp>2
+1> kelp>2
+1> kelp>#<unspecified>
+1> kelp>anonymous
+1> kelp>
+= 0

@@ -52,6 +52,15 @@ $ kelp
 2>  5. &irritants       irritants: ()
 = 0
 
+# The lines of one input are joined with a line break: "(display" and "1)"
+# read as (display 1), not as (display1).
+$ kelp
+< (display
+< 1)
+1> kelp>1#<unspecified>
+1> kelp>
+= 0
+
 # End of input with nothing pending ends the loop at once.
 $ kelp
 1> kelp>

@@ -134,7 +134,11 @@
     (case (car x)
       ((quote define) x)
       ((primitive) (expand/primitive-location (cadr x)))
-      ((lambda) (list 'lambda (cadr x) (expand/rewrite (caddr x))))
+      ((lambda)
+       (let ((code (list 'lambda (cadr x) (expand/rewrite (caddr x))))
+             (info (source-info x)))
+         (when info (set-source-info! code info))
+         code))
       ((case-lambda)
        (cons 'case-lambda
              (map (lambda (clause) (list (car clause) (expand/rewrite (cadr clause))))

@@ -126,11 +126,11 @@
     (expand/interaction-bind-variable! env label id)
     label))
 
-;; The variable a top-level define names: the one already defined there with
-;; the same name and marks, else a new one that shadows any import.
-(define (expand/interaction-variable! env id)
-  (let* ((rib (interaction-env-rib env))
-         (cell (expand/rib-cell rib (id->sym id) (stx-mark* id)))
+;; The variable a top-level define names in rib: the one already defined
+;; there with the same name and marks, else a new one that shadows any
+;; import.
+(define (expand/interaction-variable! env rib id)
+  (let* ((cell (expand/rib-cell rib (id->sym id) (stx-mark* id)))
          (b (and cell (interaction-env-binding env (car cell)))))
     (if (and b (eq? (car b) 'lexical))
         (cdr b)
@@ -141,45 +141,62 @@
 ;; One top-level form of the interaction environment, expanded and its
 ;; definitions made in order.
 (define (chi-top-level e env)
+  (expand/chi-top e env (interaction-env-rib env)))
+
+;; Definitions enter rib: the environment's own, or a module's.
+(define (expand/chi-top e env rib)
   (let ((b (expand/form-binding e)))
     (case (and b (car b))
       ((define)
        (let* ((parsed (expand/parse-define e))
-              (lv (expand/interaction-variable! env (car parsed))))
+              (lv (expand/interaction-variable! env rib (car parsed))))
          (build-assignment (lexvar-name lv) ((cdr parsed)))))
       ((define-syntax)
        (let* ((parsed (expand/parse-define-syntax e))
               (label (gen-label)))
-         (extend-rib! (interaction-env-rib env) (car parsed) label)
+         (extend-rib! rib (car parsed) label)
          (hashtable-set! (interaction-env-r env) label (cdr (expand/eval-transformer (cdr parsed))))
          (build-void)))
       ((begin)
        (let ((parts (syntax->list e)))
          (unless parts (expand/invalid-syntax e))
-         (expand/top-level-sequence (cdr parts) env)))
+         (expand/top-level-sequence (cdr parts) env rib)))
       ((let-syntax letrec-syntax)
        (let ((parts (syntax->list e)))
          (unless (and parts (pair? (cdr parts))) (expand/invalid-syntax e))
-         (let ((rib (expand/let-syntax-rib (cadr parts) (eq? (car b) 'letrec-syntax) e)))
-           (expand/top-level-sequence (map (lambda (f) (add-subst rib f)) (cddr parts)) env))))
+         (let* ((bound (expand/let-syntax-rib (cadr parts) (eq? (car b) 'letrec-syntax) e))
+                (inner (car bound)))
+           ;; The keywords stay, for the macros defined in the forms.
+           (for-each (lambda (entry)
+                       (hashtable-set! (interaction-env-r env) (car entry) (cddr entry)))
+                     (cdr bound))
+           (expand/top-level-sequence (map (lambda (f) (add-subst inner f)) (cddr parts)) env rib))))
       ((macro local-macro local-macro! global-macro global-macro!)
-       (chi-top-level (add-subst (interaction-env-rib env) (chi-macro b e)) env))
+       (expand/chi-top (add-subst rib (chi-macro b e)) env rib))
+      ((module) (expand/top-level-module e env rib))
       ((import)
-       (expand/body-import e (interaction-env-rib env))
+       (expand/body-import e rib)
        (build-void))
       ((library)
        (library-expander (strip e))
        (build-void))
       (else (chi-expr e)))))
 
-(define (expand/top-level-sequence forms env)
+(define (expand/top-level-sequence forms env rib)
   (if (null? forms)
       (build-void)
       (let loop ((forms forms) (acc '()))
         (if (null? forms)
             (build-sequence (reverse acc))
-            (let ((code (chi-top-level (car forms) env)))
+            (let ((code (expand/chi-top (car forms) env rib)))
               (loop (cdr forms) (cons code acc)))))))
+
+;; A module of the interaction environment: collected as a body whose
+;; definitions are variables of the environment.
+(define (expand/top-level-module e env rib)
+  (let ((state (make-body-state rib 'interaction #f '() '() '())))
+    (expand/collect-module e state)
+    (expand/body-entries->core state '() #f)))
 
 ;; The R5RS environments ---------------------------------------------------------------
 

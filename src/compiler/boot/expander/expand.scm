@@ -107,12 +107,16 @@
         (expand/invalid-syntax e)
         (build-data datum))))
 
+(define (expand/variable-reference id b)
+  (case (car b)
+    ((lexical) (expand/lexical-reference id (cdr b)))
+    ((global) (expand/global-reference (cdr b)))
+    (else (build-primref (cdr b)))))
+
 (define (chi-identifier id)
   (let ((b (id->binding id)))
     (case (car b)
-      ((lexical) (expand/lexical-reference id (cdr b)))
-      ((global) (expand/global-reference (cdr b)))
-      ((core-prim) (build-primref (cdr b)))
+      ((lexical global core-prim) (expand/variable-reference id b))
       ((macro local-macro local-macro! global-macro global-macro!)
        (chi-expr (chi-macro b id)))
       ((core-macro begin set! let-syntax letrec-syntax) (expand/invalid-syntax id))
@@ -148,7 +152,13 @@
 
 (define (chi-keyword-form e b)
   (case (car b)
-    ((lexical global core-prim unbound) (chi-application e))
+    ((lexical global core-prim)
+     ;; The operator's binding is known: it is not looked up again.
+     (let ((parts (syntax->list e)))
+       (if parts
+           (build-application (expand/variable-reference (car parts) b) (map chi-expr (cdr parts)))
+           (expand/invalid-syntax e))))
+    ((unbound) (chi-application e))
     ((core-macro)
      (let ((handler (hashtable-ref expand/core-forms (cdr b) #f)))
        (if handler
@@ -311,7 +321,7 @@
   (let ((rib (make-empty-rib)))
     (cons rib
           (map (lambda (id)
-                 (let ((label (gen-label))
+                 (let ((label (gen-local-label))
                        (lv (expand/new-lexical id)))
                    (extend-rib! rib id label)
                    (expand/bind! label (cons 'lexical lv))
@@ -338,7 +348,14 @@
   (let ((parts (syntax->list e)))
     (unless (and parts (pair? (cdr parts)) (pair? (cddr parts))) (expand/invalid-syntax e))
     (let ((clause (chi-lambda-clause (cadr parts) (cddr parts) e)))
-      (build-lambda (car clause) (cdr clause)))))
+      (expand/with-source (build-lambda (car clause) (cdr clause)) e))))
+
+;; The reader's position of form on the core code made from it, so that the
+;; compiled procedure names its file and line.
+(define (expand/with-source code form)
+  (let ((info (expand/source-of form)))
+    (when (and info (pair? code)) (set-source-info! code info))
+    code))
 
 (define (expand/case-lambda e)
   (let ((parts (syntax->list e)))
@@ -405,20 +422,22 @@
 (define (chi-let-syntax e rec?)
   (let ((parts (syntax->list e)))
     (unless (and parts (expand/longer-than? parts 2)) (expand/invalid-syntax e))
-    (let ((rib (expand/let-syntax-rib (cadr parts) rec? e)))
+    (let ((rib (car (expand/let-syntax-rib (cadr parts) rec? e))))
       (chi-internal-body (map (lambda (f) (add-subst rib f)) (cddr parts)) e))))
 
-;; Binds the keywords of a let-syntax or letrec-syntax form in a new rib.
+;; Binds the keywords of a let-syntax or letrec-syntax form in a new rib:
+;; (rib . ((label code . binding) ...)). Where its forms are spliced into a
+;; library's body, the keywords' entries join the library's macros, as the
+;; macros the library exports may use them.
 (define (expand/let-syntax-rib bindings rec? form)
   (let* ((parsed (expand/parse-bindings bindings form))
          (rib (make-empty-rib))
          (labels (map (lambda (id) (gen-label)) (car parsed))))
     (for-each (lambda (id label) (extend-rib! rib id label)) (car parsed) labels)
-    (let ((bindings (map (lambda (rhs)
-                           (cdr (expand/eval-transformer (if rec? (add-subst rib rhs) rhs))))
-                         (cdr parsed))))
-      (for-each expand/bind! labels bindings))
-    rib))
+    (let ((results (map (lambda (rhs) (expand/eval-transformer (if rec? (add-subst rib rhs) rhs)))
+                        (cdr parsed))))
+      (for-each (lambda (label result) (expand/bind! label (cdr result))) labels results)
+      (cons rib (map cons labels results)))))
 
 ;; (record-type-descriptor name) and its sisters: the name is bound to a
 ;; record type ($rtd rtd-id rcd-id, or $core-rtd rtd-name rcd-name).
@@ -476,7 +495,7 @@
         (cons (syntax-car (cadr parts))
               (lambda ()
                 (let ((clause (chi-lambda-clause formals body e)))
-                  (build-lambda (car clause) (cdr clause)))))))
+                  (expand/with-source (build-lambda (car clause) (cdr clause)) e))))))
      (else (expand/invalid-syntax e)))))
 
 (define (expand/parse-define-syntax e)
@@ -510,7 +529,7 @@
              (let* ((parsed (expand/parse-define-syntax e))
                     (label (expand/define-label! state (car parsed)))
                     (result (expand/eval-transformer (cdr parsed))))
-               (expand/bind! label (cdr result))
+               (expand/state-bind! state label (cdr result))
                (set-body-state-macros! state (cons (cons label result) (body-state-macros state)))
                (loop (cdr forms))))
             ((begin)
@@ -520,7 +539,12 @@
             ((let-syntax letrec-syntax)
              (let ((parts (syntax->list e)))
                (unless (and parts (pair? (cdr parts))) (expand/invalid-syntax e))
-               (let ((rib (expand/let-syntax-rib (cadr parts) (eq? (car b) 'letrec-syntax) e)))
+               (let* ((bound (expand/let-syntax-rib (cadr parts) (eq? (car b) 'letrec-syntax) e))
+                      (rib (car bound)))
+                 (set-body-state-macros! state (append (cdr bound) (body-state-macros state)))
+                 (when (eq? (body-state-kind state) 'interaction)
+                   (for-each (lambda (entry) (expand/state-bind! state (car entry) (cddr entry)))
+                             (cdr bound)))
                  (loop (append (map (lambda (f) (add-subst rib f)) (cddr parts)) (cdr forms))))))
             ((macro local-macro local-macro! global-macro global-macro!)
              ;; The output's definitions enter the body's rib with the
@@ -560,12 +584,21 @@
 (define (expand/keyword-binding? b)
   (not (memq (car b) '(lexical global core-prim displaced-lexical unbound))))
 
+;; A body of the interaction environment (a module there) keeps its
+;; bindings with the environment, and its variables are locations.
+(define (expand/state-bind! state label binding)
+  (if (eq? (body-state-kind state) 'interaction)
+      (hashtable-set! (interaction-env-r top-level-context) label binding)
+      (expand/bind! label binding)))
+
 (define (expand/define-variable! state id thunk)
   (let* ((label (expand/define-label! state id))
-         (lv (expand/new-lexical id)))
+         (lv (if (eq? (body-state-kind state) 'interaction)
+                 (make-lexvar (gen-global id) #f #f #f)
+                 (expand/new-lexical id))))
     (when (eq? (body-state-kind state) 'library)
       (set-lexvar-loc! lv (gen-global id)))
-    (expand/bind! label (cons 'lexical lv))
+    (expand/state-bind! state label (cons 'lexical lv))
     (set-body-state-labels! state (cons (vector label lv) (body-state-labels state)))
     (expand/add-entry! state lv thunk)))
 
@@ -580,8 +613,10 @@
                          (loop (cdr es) (cons (car es) acc))
                          acc)))
          (defs (list-head entries (- (length entries) (length trailing))))
-         (rib (body-state-rib state)))
-    (seal-rib! rib)
+         (rib (body-state-rib state))
+         (interaction? (eq? (body-state-kind state) 'interaction)))
+    ;; The interaction environment's rib takes new names at any time.
+    (unless interaction? (seal-rib! rib))
     (let* ((lexvars (map (lambda (entry)
                            (or (vector-ref entry 0) (make-lexvar (gensym 'e) #f expand/ctx #f)))
                          defs))
@@ -593,15 +628,35 @@
                             ((vector-ref (car ds) 0) (loop (cdr ds) (cdr lvs) acc))
                             (else (loop (cdr ds) (cdr lvs) (cons (lexvar-name (car lvs)) acc))))))
            (body (build-sequence
-                  (append dummies
+                  (append (if interaction? '() dummies)
                           (if (null? body-exprs) (list (build-void)) body-exprs))))
            (vars (map lexvar-name lexvars)))
-      (unseal-rib! rib)
-      (if (eq? (body-state-kind state) 'internal)
-          (build-letrec* vars inits body)
-          (build-library-letrec* library-name vars (map lexvar-loc lexvars) inits body)))))
+      (unless interaction? (unseal-rib! rib))
+      (case (body-state-kind state)
+        ((internal) (build-letrec* vars inits body))
+        ;; The interaction environment's variables are its locations, set
+        ;; in order.
+        ((interaction)
+         (build-sequence
+          (append (map (lambda (entry lv init)
+                         (if (vector-ref entry 0) (build-assignment (lexvar-name lv) init) init))
+                       defs lexvars inits)
+                  (list body))))
+        (else (build-library-letrec* library-name vars (map lexvar-loc lexvars) inits body))))))
+
+;; A body whose first form is an expression holds no definition (one after
+;; an expression is an error either way), so it needs no rib of its own.
+(define (expand/expression-form? e)
+  (let ((b (expand/form-binding e)))
+    (or (not b)
+        (memq (car b) '(lexical global core-prim core-macro set! unbound displaced-lexical syntax)))))
 
 (define (chi-internal-body forms form)
+  (if (and (pair? forms) (expand/expression-form? (car forms)))
+      (build-sequence (map chi-expr forms))
+      (expand/chi-internal-body forms form)))
+
+(define (expand/chi-internal-body forms form)
   (let* ((rib (make-empty-rib))
          (state (make-body-state rib 'internal #f '() '() '()))
          (exprs (expand/collect-body (map (lambda (f) (add-subst rib f)) forms) state)))
@@ -646,7 +701,7 @@
               (let ((label (expand/define-label! state name))
                     (binding (cons '$module (make-module-interface
                                              #f (list->vector exports) (list->vector labels)))))
-                (expand/bind! label binding)
+                (expand/state-bind! state label binding)
                 (set-body-state-macros! state (cons (cons label (cons #f binding))
                                                     (body-state-macros state))))
               (for-each (lambda (id label) (extend-rib! (body-state-rib state) id label))

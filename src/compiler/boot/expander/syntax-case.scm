@@ -201,7 +201,7 @@
 (define (expand/clause-code vars form)
   (let ((rib (make-empty-rib)))
     (let ((lexvars (map (lambda (var)
-                          (let ((label (gen-label))
+                          (let ((label (gen-local-label))
                                 (lv (expand/new-lexical (car var))))
                             (extend-rib! rib (car var) label)
                             (expand/bind! label (cons 'syntax (cons lv (cdr var))))

@@ -20,7 +20,7 @@
 ;; syntax->list, syntax-vector?, syntax-vector->list, identifier?, id->sym,
 ;; strip, make-empty-rib, make-full-rib, extend-rib!, seal-rib!,
 ;; unseal-rib!, rib-entries, id->real-label, bound-identifier=?*,
-;; gen-label, gen-lexical, gen-global, top-level-context.
+;; gen-label, gen-local-label, gen-lexical, gen-global, top-level-context.
 
 (define-image-record stx (expr mark* subst* ae*))
 
@@ -38,8 +38,19 @@
 
 ;; Labels and global locations outlive the run in the caches of compiled
 ;; libraries, so they are unique across runs; lexical variables are names
-;; of the compiler's alone.
-(define (gen-label) (library/unique-symbol "l"))
+;; of the compiler's alone. The label of a lambda's or a pattern's variable
+;; never leaves the library it is in: a fresh string, cheaper than a symbol,
+;; keeps its identity in a cache file as well.
+(define expand/label-prefix #f)
+(define expand/label-count 0)
+
+(define (gen-label)
+  (unless expand/label-prefix
+    (set! expand/label-prefix (string-append (symbol->string (library/unique-symbol "l")) ".")))
+  (set! expand/label-count (+ expand/label-count 1))
+  (string->symbol (string-append expand/label-prefix (number->string expand/label-count))))
+
+(define (gen-local-label) (string))
 
 (define (gen-lexical x)
   (cond ((symbol? x) (gensym x))
@@ -116,18 +127,35 @@
   (if (stx? x) (expand/push-wrap (cdr (stx-expr x)) x) (cdr x)))
 
 ;; The elements of a proper syntax list, each with the wrap pushed down, or
-;; #f for anything else (a cyclic list included).
+;; #f for anything else (a cyclic list included). The pairs are walked as
+;; they are, the wrap added to each element only.
 (define (syntax->list x)
-  ;; slow follows at half speed; meeting it again means a cycle.
-  (let loop ((x x) (acc '()) (slow x) (n 0))
-    (cond ((syntax-null? x) (reverse acc))
-          ((not (syntax-pair? x)) #f)
-          (else
-           (let ((next (syntax-cdr x))
-                 (slow (if (odd? n) (syntax-cdr slow) slow)))
-             (if (and (syntax-pair? next) (eq? (expand/datum next) (expand/datum slow)))
-                 #f
-                 (loop next (cons (syntax-car x) acc) slow (+ n 1))))))))
+  (let segment ((x x) (acc '()) (segments 0))
+    (cond
+     ((> segments 100000) #f)
+     ((stx? x)
+      (let ((marks (stx-mark* x)) (substs (stx-subst* x)) (aes (stx-ae* x)))
+        (let walk ((e (stx-expr x)) (slow (stx-expr x)) (acc acc) (n 0))
+          (cond ((null? e) (reverse acc))
+                ((pair? e)
+                 (let ((next (cdr e))
+                       (slow (if (odd? n) (cdr slow) slow)))
+                   (if (and (pair? next) (eq? next slow))
+                       #f
+                       (walk next slow (cons (mkstx (car e) marks substs aes) acc) (+ n 1)))))
+                ((stx? e) (segment (mkstx e marks substs aes) acc (+ segments 1)))
+                (else #f)))))
+     (else
+      (let walk ((e x) (slow x) (acc acc) (n 0))
+        (cond ((null? e) (reverse acc))
+              ((pair? e)
+               (let ((next (cdr e))
+                     (slow (if (odd? n) (cdr slow) slow)))
+                 (if (and (pair? next) (eq? next slow))
+                     #f
+                     (walk next slow (cons (car e) acc) (+ n 1)))))
+              ((stx? e) (segment e acc (+ segments 1)))
+              (else #f)))))))
 
 (define (expand/datum x) (if (stx? x) (stx-expr x) x))
 

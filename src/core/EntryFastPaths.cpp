@@ -1,0 +1,88 @@
+#include "core/EntryFastPaths.h"
+
+#include "core/Closure.h"
+#include "core/HeapObjects.h"
+#include "core/Lists.h"
+#include "core/SymbolTable.h"
+#include "core/VM.h"
+
+namespace scheme {
+
+namespace {
+
+const CodePointString* textOf(Object s) { return &s.toString()->data(); }
+
+bool isIndex(Object x) { return x.isFixnum() && x.toFixnum() >= 0; }
+
+}  // namespace
+
+Object fastSubstring(Object s, Object start, Object end)
+{
+    if (!s.isString() || !isIndex(start) || !isIndex(end)) return Object();
+    const CodePointString& text = *textOf(s);
+    const size_t from = static_cast<size_t>(start.toFixnum()), to = static_cast<size_t>(end.toFixnum());
+    if (from > to || to > text.size()) return Object();
+    return makeStringFromCodePointString(CodePointString(text.data() + from, to - from));
+}
+
+Object fastStringToList(Object s, Object range)
+{
+    if (!s.isString()) return Object();
+    const CodePointString& text = *textOf(s);
+    Object start = Object::makeFixnum(0), end = Object::makeFixnum(static_cast<int64_t>(text.size()));
+    if (range.isPair()) {
+        start = range.car();
+        if (range.cdr().isPair()) end = range.cdr().car();
+    }
+    if (!start.isFixnum() || !end.isFixnum()) return Object();
+    const int64_t from = start.toFixnum(), to = end.toFixnum();
+    // The procedure's loop reads from end - 1 down to start.
+    if (from >= to) return EmptyList;
+    if (from < 0 || to > static_cast<int64_t>(text.size())) return Object();
+    Object list = EmptyList;
+    for (int64_t i = to - 1; i >= from; i--) list = cons(Object::makeChar(text[static_cast<size_t>(i)]), list);
+    return list;
+}
+
+Object fastListToString(Object chars)
+{
+    if (!chars.isList()) return Object();
+    CodePointString text;
+    for (Object p = chars; p.isPair(); p = p.cdr()) {
+        if (!p.car().isChar()) return Object();
+        text.push_back(p.car().toChar());
+    }
+    return makeStringFromCodePointString(text);
+}
+
+Object fastStringCompare(Object a, Object b)
+{
+    if (!a.isString() || !b.isString()) return Object();
+    const CodePointString& x = *textOf(a);
+    const CodePointString& y = *textOf(b);
+    const size_t n = x.size() < y.size() ? x.size() : y.size();
+    const CodePoint* p = x.data();
+    const CodePoint* q = y.data();
+    for (size_t i = 0; i < n; i++) {
+        if (p[i] != q[i]) return Object::makeFixnum(p[i] < q[i] ? -1 : 1);
+    }
+    return Object::makeFixnum(x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1);
+}
+
+void installEntryFastPaths(VM* vm)
+{
+    int count = 0;
+    EntryForm* forms = entryForms(&count);
+    for (int i = 0; i < count; i++) {
+        EntryForm& form = forms[i];
+        if (form.displaced != Object()) continue;  // installed already
+        const Object procedure = vm->globalValueOrFalse(internLiteral(form.name));
+        if (!procedure.isClosure()) continue;
+        Closure* c = procedure.toClosure();
+        if (!c->body || c->required != form.required || c->optional != form.optional) continue;
+        form.displaced = c->body[0];
+        c->body[0] = form.handler;
+    }
+}
+
+}  // namespace scheme

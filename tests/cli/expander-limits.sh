@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Programs at the sizes the expander must take without overflowing the
+# native stack: a body of 100,000 definitions, an expression nested 100,000
+# deep, and a macro use 100,000 deep (each expansion inside the previous
+# one's output). The sanitizer build, several times slower, runs them at
+# 20,000.
+set -u
+kelp=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+n=100000
+if ldd "$kelp" 2>/dev/null | grep -q 'libasan'; then n=20000; fi
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+status=0
+
+check() {  # name expected-output
+  local out code
+  out=$(timeout 600 "$kelp" "$1.sps" 2>err)
+  code=$?
+  if [ $code -ne 0 ] || [ "$out" != "$2" ]; then
+    echo "FAIL: $1 ($n): status $code, output: $(echo "$out" | head -c 200)"
+    head -c 600 err
+    status=1
+  fi
+}
+
+awk -v n=$n 'BEGIN {
+  print "(import (rnrs))"
+  for (i = 0; i < n; i++) printf "(define (f%d x) (+ x %d))\n", i, i
+  printf "(display (f%d (f1 (f0 1))))\n", n - 1
+}' >definitions.sps
+check definitions $((n + 1))
+
+awk -v n=$n 'BEGIN {
+  printf "(import (rnrs))\n(display "
+  for (i = 0; i < n; i++) printf "(+ 1 "
+  printf "0"
+  for (i = 0; i < n; i++) printf ")"
+  print ")"
+}' >nesting.sps
+check nesting $n
+
+awk -v n=$n 'BEGIN {
+  print "(import (rnrs))"
+  print "(define-syntax nest (syntax-rules () ((_ e) (+ 1 e))))"
+  printf "(display "
+  for (i = 0; i < n; i++) printf "(nest "
+  printf "0"
+  for (i = 0; i < n; i++) printf ")"
+  print ")"
+}' >macros.sps
+check macros $n
+
+[ $status -eq 0 ] && echo "expander limits ($n): ok"
+exit $status
