@@ -213,7 +213,8 @@ TEST(Object, NumberPredicates)
         {"2.0", testFlonum(2.0), true, true, true, true},
         {"+inf.0", testFlonum(INFINITY), true, true, false, false},
         {"+nan.0", testFlonum(NAN), true, true, false, false},
-        {"1+0.0i", testComplex(Object::makeFixnum(1), testFlonum(0.0)), true, false, false, 1},
+        // Not rational, so not an integer either (integer-valued? says yes).
+        {"1+0.0i", testComplex(Object::makeFixnum(1), testFlonum(0.0)), true, false, false, 0},
         {"-1/2", makeRationalNumber(1, -2), true, true, true, 0},
         {"2^40", makeIntegerFromInt64(int64_t(1) << 40), true, true, true, 1},
         {"1+2i", testComplex(Object::makeFixnum(1), Object::makeFixnum(2)), true, false, false, false},
