@@ -11,7 +11,9 @@
 ;; table gives, else the global of its name; a library-letrec* becomes a
 ;; letrec* that stores each variable in its location once the definitions
 ;; have run, so that the body's own calls stay calls of known local
-;; procedures while other libraries reach the variables by location.
+;; procedures while other libraries reach the variables by location. On the
+;; way, (call-with-values (lambda () e) (lambda formals body)) becomes the
+;; compiler's receive, and local procedures nothing refers to are left out.
 ;;
 ;; Offers: the build- procedures and expanded->core.
 
