@@ -186,7 +186,7 @@ bool numberFitsUint32(Object n);
 bool objectIsNumber(Object n);    // a real or any ComplexNumber
 bool objectIsReal(Object n);      // fixnum, Bignum, RationalNumber, Flonum
 bool objectIsRational(Object n);  // exact reals and finite Flonums
-bool objectIsInteger(Object n);   // exact integers and numberIsInteger
+bool objectIsInteger(Object n);   // exact integers and the integral Flonums
 inline bool objectIsExactInteger(Object n) { return n.isFixnum() || n.isBignum(); }
 
 bool numberIsExact(Object n);

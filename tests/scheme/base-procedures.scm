@@ -63,12 +63,33 @@
  (for-all-improper (for-all even? '(2 4 14 . 9)))
  (exists-improper (exists even? '(3 1 1 5 9 . 2)))
  (exists-early (exists (lambda (n) (and (even? n) n)) '(2 1 4 14)))
+ ;; vectors and strings of different lengths: refused before the first call
+ (vector-map-lengths (vector-map + (vector 1 2) (vector 10 20 30)))
+ (vector-for-each-lengths (vector-for-each (lambda (a b) (display a)) (vector 1 2 3) (vector 1 2)))
+ (string-for-each-lengths (string-for-each (lambda (a b) (display a)) "abc" "de"))
+ (vector-map-type (vector-map + (vector 1) '(1)))
+ (with-exception-handler-types (list (with-exception-handler 5 (lambda () 1))))
+ (with-exception-handler-thunk (with-exception-handler (lambda (c) 1) 5))
  ;; bytevector lists
  (uint-list (bytevector->uint-list #vu8(1 2 3 4) 'big 2))
  (uint-list-length (bytevector->uint-list #vu8(1 2 3) 'big 2))
  (sint-list-length (bytevector->sint-list #vu8(255 255 255) 'little 2))
+ (uint-ref-size (bytevector-uint-ref #vu8(1 2 3) 0 'big 0))
+ (sint-set-size (bytevector-sint-set! (make-bytevector 2 0) 0 1 'big 0))
+ ;; bit fields
+ (bit-set?-far (list (bitwise-bit-set? -1 (expt 2 100)) (bitwise-bit-set? 5 (expt 2 100)) (bitwise-bit-set? 5 2)))
+ (bit-set?-index (bitwise-bit-set? 5 -1))
+ (copy-bit-bit (bitwise-copy-bit 0 3 2))
+ (bit-field-order (bitwise-bit-field 255 5 2))
+ (rotate-bit-field (list (bitwise-rotate-bit-field #b0110 0 4 1) (bitwise-rotate-bit-field 6 2 2 1)))
+ (rotate-bit-field-count (bitwise-rotate-bit-field 6 0 4 -1))
+ (rotate-bit-field-order (bitwise-rotate-bit-field 6 4 0 1))
+ (reverse-bit-field-order (bitwise-reverse-bit-field 6 4 0))
+ (copy-bit-field-type (bitwise-copy-bit-field 1.5 0 2 1))
  ;; enumerations
  (indexer-duplicates (map (enum-set-indexer (make-enumeration '(a b a c))) '(a b c)))
+ (make-enumeration-symbols (make-enumeration '(a 1)))
+ (make-enumeration-list (make-enumeration '(a . b)))
  (file-options-union (enum-set->list (enum-set-union (make-file-options '(no-fail)) (make-file-options '(no-create)))))
  (file-options-subset (enum-set-subset? (make-file-options '(no-fail)) (make-file-options '(no-fail no-truncate))))
  ;; arithmetic

@@ -172,10 +172,21 @@
           (begin (string-set! s i (car cs)) (loop (+ i 1) (cdr cs)))
           s))))
 
-;; One vector and a procedure, the usual case, calls f directly: no argument
-;; list per element (apply reports what is not a procedure).
+;; The vectors or strings of a procedure that walks them all: of the kind
+;; and of one length, which is the answer.
+(define (lengths-checked who kind? length-of kind seqs)
+  (let loop ((ss seqs) (n #f))
+    (cond ((null? ss) n)
+          ((not (kind? (car ss)))
+           (assertion-violation who (format "~a required, but got ~a" kind (car ss)) (car ss)))
+          ((and n (not (= n (length-of (car ss)))))
+           (assertion-violation who (format "the ~as all should have the same length" kind) seqs))
+          (else (loop (cdr ss) (length-of (car ss)))))))
+
+;; One sequence and a procedure, the usual case, calls f directly: no
+;; argument list per element (apply reports what is not a procedure).
 (define (vector-for-each f v . vs)
-  (let ((n (vector-length v)))
+  (let ((n (lengths-checked 'vector-for-each vector? vector-length "vector" (cons v vs))))
     (if (and (null? vs) (procedure? f))
         (let loop ((i 0))
           (when (< i n)
@@ -187,7 +198,7 @@
             (loop (+ i 1)))))))
 
 (define (vector-map f v . vs)
-  (let* ((n (vector-length v)) (result (make-vector n)))
+  (let* ((n (lengths-checked 'vector-map vector? vector-length "vector" (cons v vs))) (result (make-vector n)))
     (if (and (null? vs) (procedure? f))
         (let loop ((i 0))
           (if (< i n)
@@ -653,6 +664,10 @@
 (define parent-exception-handler (make-parameter #f))
 
 (define (with-exception-handler new thunk)
+  (unless (procedure? new)
+    (assertion-violation 'with-exception-handler (format "procedure required, but got ~a" new) new))
+  (unless (procedure? thunk)
+    (assertion-violation 'with-exception-handler (format "procedure required, but got ~a" thunk) thunk))
   (let ((parent (current-exception-handler)))
     (dynamic-bind (list parent-exception-handler current-exception-handler)
                   (list parent
@@ -748,6 +763,8 @@
     (list-sort (lambda (a b) (< (indexer a) (indexer b))) (uniq symbols))))
 
 (define (make-enumeration symbols)
+  (unless (and (list? symbols) (for-all symbol? symbols))
+    (assertion-violation 'make-enumeration (format "list of symbols required, but got ~s" symbols) symbols))
   (let ((type (make-enumeration-type symbols)))
     (make-enum-set type (enum-type-universe type))))
 
@@ -878,7 +895,7 @@
   (if (null? rest) (>= (string-compare a b) 0) (string-chain (lambda (c) (>= c 0)) (cons a (cons b rest)))))
 
 (define (string-for-each proc s . ss)
-  (let ((n (string-length s)))
+  (let ((n (lengths-checked 'string-for-each string? string-length "string" (cons s ss))))
     (if (and (null? ss) (procedure? proc))
         (let loop ((i 0))
           (when (< i n)
@@ -950,18 +967,41 @@
 (define (fldiv0-and-mod0 x y) (values (fldiv0 x y) (flmod0 x y)))
 
 (define (bitwise-if mask a b) (bitwise-ior (bitwise-and mask a) (bitwise-and (bitwise-not mask) b)))
-(define (bitwise-bit-set? n k) (not (zero? (bitwise-and n (bitwise-arithmetic-shift-left 1 k)))))
+(define (check-bit-index who k)
+  (unless (and (integer? k) (exact? k) (>= k 0))
+    (assertion-violation who (format "non-negative exact integer required, but got ~a" k) k)))
+
+;; A field from start (inclusive) to end (exclusive).
+(define (check-bit-field who n start end)
+  (unless (and (integer? n) (exact? n))
+    (assertion-violation who (format "exact integer required, but got ~a" n) n))
+  (check-bit-index who start)
+  (check-bit-index who end)
+  (unless (<= start end)
+    (assertion-violation who (format "start ~a is after end ~a" start end) start end)))
+
+;; The bit of n at index k: a shift by any count leaves at least the sign.
+(define (bitwise-bit-set? n k)
+  (check-bit-index 'bitwise-bit-set? k)
+  (odd? (bitwise-arithmetic-shift-right n k)))
 (define (bitwise-copy-bit n k bit)
+  (check-bit-index 'bitwise-copy-bit k)
+  (unless (memv bit '(0 1))
+    (assertion-violation 'bitwise-copy-bit (format "0 or 1 required, but got ~a" bit) bit))
   (bitwise-if (bitwise-arithmetic-shift-left 1 k) (bitwise-arithmetic-shift-left bit k) n))
 (define (bitwise-bit-field n start end)
+  (check-bit-field 'bitwise-bit-field n start end)
   (bitwise-and (bitwise-arithmetic-shift-right n start)
                (- (bitwise-arithmetic-shift-left 1 (- end start)) 1)))
 (define (bitwise-copy-bit-field to start end from)
+  (check-bit-field 'bitwise-copy-bit-field to start end)
   (let ((mask (bitwise-arithmetic-shift-left (- (bitwise-arithmetic-shift-left 1 (- end start)) 1) start)))
     (bitwise-if mask (bitwise-arithmetic-shift-left from start) to)))
 (define (bitwise-rotate-bit-field n start end count)
+  (check-bit-field 'bitwise-rotate-bit-field n start end)
+  (check-bit-index 'bitwise-rotate-bit-field count)
   (let ((width (- end start)))
-    (if (<= width 0)
+    (if (= width 0)
         n
         (let* ((count (mod count width))
                (field (bitwise-bit-field n start end))
@@ -969,6 +1009,7 @@
                                      (bitwise-arithmetic-shift-right field (- width count)))))
           (bitwise-copy-bit-field n start end rotated)))))
 (define (bitwise-reverse-bit-field n start end)
+  (check-bit-field 'bitwise-reverse-bit-field n start end)
   (let loop ((i start) (j (- end 1)) (n n))
     (if (>= i j)
         n
@@ -981,6 +1022,7 @@
 
 (define (bytevector-uint-ref bv k endianness size)
   (check-endianness 'bytevector-uint-ref endianness)
+  (check-element-size 'bytevector-uint-ref size 4)
   (let loop ((i 0) (acc 0))
     (if (= i size)
         acc
@@ -989,12 +1031,14 @@
 
 (define (bytevector-sint-ref bv k endianness size)
   (check-endianness 'bytevector-sint-ref endianness)
+  (check-element-size 'bytevector-sint-ref size 4)
   (let ((u (bytevector-uint-ref bv k endianness size))
         (limit (expt 2 (- (* 8 size) 1))))
     (if (>= u limit) (- u (* 2 limit)) u)))
 
 (define (bytevector-uint-set! bv k n endianness size)
   (check-endianness 'bytevector-uint-set! endianness)
+  (check-element-size 'bytevector-uint-set! size 5)
   (unless (and (>= n 0) (< n (expt 2 (* 8 size))))
     (assertion-violation 'bytevector-uint-set! (format "value out of range, ~s as argument 3" n) n))
   (let loop ((i 0) (n n))
@@ -1004,18 +1048,19 @@
 
 (define (bytevector-sint-set! bv k n endianness size)
   (check-endianness 'bytevector-sint-set! endianness)
+  (check-element-size 'bytevector-sint-set! size 5)
   (let ((limit (expt 2 (- (* 8 size) 1))))
     (unless (and (>= n (- limit)) (< n limit))
       (assertion-violation 'bytevector-sint-set! (format "value out of range, ~s as argument 3" n) n))
     (bytevector-uint-set! bv k (if (< n 0) (+ n (* 2 limit)) n) endianness size)))
 
-(define (check-element-size who size)
+(define (check-element-size who size position)
   (unless (and (fixnum? size) (> size 0))
-    (assertion-violation who (format "expected appropriate element size as argument 3, but got ~a" size) size)))
+    (assertion-violation who (format "expected appropriate element size as argument ~a, but got ~a" position size) size)))
 
 ;; The bytevector must hold a whole number of elements.
 (define (check-list-element-size who bv size)
-  (check-element-size who size)
+  (check-element-size who size 3)
   (unless (= 0 (remainder (bytevector-length bv) size))
     (assertion-violation who (format "expected appropriate element size as argument 3, but got ~a" size) size)))
 
@@ -1030,13 +1075,13 @@
     (if (< i 0) acc (loop (- i size) (cons (bytevector-sint-ref bv i endianness size) acc)))))
 
 (define (uint-list->bytevector l endianness size)
-  (check-element-size 'uint-list->bytevector size)
+  (check-element-size 'uint-list->bytevector size 3)
   (let ((bv (make-bytevector (* size (length l)))))
     (let loop ((l l) (i 0))
       (if (null? l) bv (begin (bytevector-uint-set! bv i (car l) endianness size) (loop (cdr l) (+ i size)))))))
 
 (define (sint-list->bytevector l endianness size)
-  (check-element-size 'sint-list->bytevector size)
+  (check-element-size 'sint-list->bytevector size 3)
   (let ((bv (make-bytevector (* size (length l)))))
     (let loop ((l l) (i 0))
       (if (null? l) bv (begin (bytevector-sint-set! bv i (car l) endianness size) (loop (cdr l) (+ i size)))))))
