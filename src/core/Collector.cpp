@@ -43,11 +43,16 @@ void* atomicFreeLists[SmallObjectGranules + 1];
 // The kind of the scanned small blocks: traced over their whole size.
 static int wholeObjectKind = -1;
 
+// The kind of pairs with source information, and its free list.
+static int sourcePairKind = -1;
+static void* sourcePairFreeList;
+
 // The collector's start callback: it must not allocate.
 static void GC_CALLBACK dropFreeLists()
 {
     for (void*& head : scannedFreeLists) head = nullptr;
     for (void*& head : atomicFreeLists) head = nullptr;
+    sourcePairFreeList = nullptr;
 }
 
 void* refillScanned(size_t granules)
@@ -85,6 +90,26 @@ void* allocateLargeAtomic(size_t bytes)
 
 }  // namespace collector_detail
 
+void* allocateSourcePairBlock(size_t bytes)
+{
+    using namespace collector_detail;
+    const size_t size = granulesOf(bytes) * GranuleBytes;
+    void* p = sourcePairFreeList;
+    if (!p) {
+        GC_generic_malloc_many(size, sourcePairKind, &sourcePairFreeList);
+        p = sourcePairFreeList;
+        if (!p) fatalOutOfMemory();
+    }
+    sourcePairFreeList = *static_cast<void**>(p);
+    *static_cast<void**>(p) = nullptr;  // the list link; the rest is cleared
+    return p;
+}
+
+bool isSourcePairBlock(void* p)
+{
+    return GC_base(p) == p && GC_get_kind_and_size(p, nullptr) == collector_detail::sourcePairKind;
+}
+
 // The collector's warnings about large blocks (big numbers, long vectors)
 // are advice for its own tuning, not something a program's user can act on:
 // a program's standard error is its own. Other warnings still show.
@@ -106,6 +131,8 @@ void initCollector()
     // collector's own variable still decides when it is set.
     if (!std::getenv("GC_INITIAL_HEAP_SIZE")) GC_expand_hp(InitialHeapBytes);
     collector_detail::wholeObjectKind =
+        static_cast<int>(GC_new_kind(GC_new_free_list(), GC_DS_LENGTH, 1, 1));
+    collector_detail::sourcePairKind =
         static_cast<int>(GC_new_kind(GC_new_free_list(), GC_DS_LENGTH, 1, 1));
     GC_set_start_callback(collector_detail::dropFreeLists);
     GC_set_warn_proc(quietWarning);

@@ -87,6 +87,13 @@ inline void* allocateAtomic(size_t bytes)
     return p;
 }
 
+// Blocks for pairs that carry source information: of a kind of their own, so
+// the kind alone tells a pair with the third word from a plain one (a
+// block's size cannot: the collector may hand out a larger block than was
+// asked for). Cleared and scanned.
+void* allocateSourcePairBlock(size_t bytes);
+bool isSourcePairBlock(void* p);
+
 // Constructs a T in scanned collector memory; a throwing constructor hands
 // the block back at once and the exception goes on to the caller.
 template <class T, class... Args>

@@ -295,3 +295,4 @@
 (run ((lambda () (define (f) 1) (begin (define g (lambda () 2))) (+ (f) (g)))) 3)
 (run ((lambda (a) ((lambda (p6) (letrec ((ev (lambda (n) (if (= n 0) 1 (od (- n 1))))) (od (lambda (n) (if (= n 0) (let ((v p6)) v) (ev (- n 1)))))) (ev 1))) a)) 7) 7)
 (run (let ((f (lambda (a) (letrec ((ev (lambda (n) (if (= n 0) (list a n) (od (- n 1))))) (od (lambda (n) (let ((v (+ a n))) (if (= n 0) v (ev (- n 1))))))) (ev 3))))) (list (f 10) (f 20))) (10 20))
+(run (let ((x4 34)) (list (let () (define x4 5) x4) (let loop ((i 0)) (define x4 6) (+ x4 i)) ((lambda () (define x4 7) x4)) (let () (define (f) (define x4 8) x4) (f)) x4)) (5 6 7 8 34))

@@ -195,6 +195,23 @@ TEST(Lists, SourceInfoOfPlainPairs)
     EXPECT_EQ(pairSourceInfo(cons(FalseValue, FalseValue)), FalseValue);
 }
 
+// A plain pair never reads as one with source information, whatever block
+// the collector hands out for it (after a collection it may give a larger
+// block than asked for).
+TEST(Lists, PlainPairsHaveNoSourceInfoAcrossCollections)
+{
+    int wrong = 0;
+    std::vector<Object, gc_allocator<Object>> kept;
+    for (int i = 0; i < 4000000; i++) {
+        Object p = cons(Object::makeFixnum(i), EmptyList);
+        if (i % 64 == 0) kept.push_back(p);
+        wrong += pairSourceInfo(p) != FalseValue;
+    }
+    for (Object p : kept) wrong += pairSourceInfo(p) != FalseValue;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pairSourceInfo(makePairWithSourceInfo(EmptyList, EmptyList, TrueValue)), TrueValue);
+}
+
 namespace {
 Object testFlonum(double d) { return makeFlonum(d); }
 Object testComplex(Object re, Object im) { return makeComplexNumber(re, im); }

@@ -105,6 +105,13 @@
             ((not (pair? x)))
             ((eq? (car x) 'quote))
             ((memq (car x) '(lambda case-lambda)) (for-each walk (cddr x)))
+            ;; The bound names themselves are no references.
+            ((and (memq (car x) '(letrec letrec*)) (pair? (cdr x)) (list? (cadr x)))
+             (for-each (lambda (b) (when (pair? b) (for-each walk (cdr b)))) (cadr x))
+             (for-each walk (cddr x)))
+            ((and (eq? (car x) 'library-letrec*) (pair? (cdr x)) (pair? (cddr x)) (list? (caddr x)))
+             (for-each (lambda (b) (when (pair? b) (for-each walk (cdr b)))) (caddr x))
+             (for-each walk (cdddr x)))
             (else (let loop ((x x))
                     (cond ((pair? x) (walk (car x)) (loop (cdr x)))
                           ((symbol? x) (walk x)))))))
@@ -119,13 +126,25 @@
 (define (expand/rest-lambda-binding? b)
   (and (pair? (cadr b)) (eq? (car (cadr b)) 'lambda) (not (list? (cadr (cadr b))))))
 
-;; The compiler packs the rest arguments twice when it inlines a procedure
-;; whose calls of a rest-parameter procedure it has already turned into
-;; local calls. A reference that is no call keeps such a procedure's calls
-;; ordinary calls.
+;; References the body makes of some variables for the compiler's sake:
+;; - the compiler packs the rest arguments twice when it inlines a
+;;   procedure whose calls of a rest-parameter procedure it has already
+;;   turned into local calls; a reference that is no call keeps such a
+;;   procedure's calls ordinary calls;
+;; - it runs the initial value of a variable nothing refers to after the
+;;   other ones, where it would otherwise have run before some of them.
 (define (expand/with-rest-references bindings body)
-  (let ((refs (map car (filter expand/rest-lambda-binding? bindings))))
+  (let ((refs (map car (filter (lambda (b)
+                                 (or (expand/rest-lambda-binding? b)
+                                     (expand/unreferenced-effect-binding? b)))
+                               bindings))))
     (if (null? refs) body (cons 'begin (append refs (list body))))))
+
+(define (expand/unreferenced-effect-binding? b)
+  (and expand/reference-counts
+       (= 0 (hashtable-ref expand/reference-counts (car b) 0))
+       (pair? (cadr b))
+       (not (memq (car (cadr b)) '(quote lambda)))))
 
 (define (expand/rewrite x)
   (cond
