@@ -82,35 +82,75 @@ void pushFrameForScheduledCall(VM* vm, int extraWords)
 
 namespace {
 
-// The fused handler of each pair of opcodes, or 0.
-const Object* fusedHandlerTable()
+// The fused handler of each pair of opcodes (0 for none), and the forms
+// (triples among them).
+struct FusedTables {
+    Object pairs[InstructionCount * InstructionCount];
+    bool beginsTriple[InstructionCount * InstructionCount];
+    const FusedForm* forms;
+    int formCount;
+};
+
+const FusedTables& fusedTables()
 {
-    static Object* table = nullptr;
-    if (!table) {
-        table = static_cast<Object*>(GC_malloc_atomic_uncollectable(sizeof(Object) * InstructionCount * InstructionCount));
-        for (int i = 0; i < InstructionCount * InstructionCount; i++) table[i] = Object();
+    static FusedTables* tables = nullptr;
+    if (!tables) {
+        tables = static_cast<FusedTables*>(GC_malloc_atomic_uncollectable(sizeof(FusedTables)));
+        for (Object& h : tables->pairs) h = Object();
+        for (bool& b : tables->beginsTriple) b = false;
         int count = 0;
         const FusedForm* forms = fusedForms(&count);
+        tables->forms = forms;
+        tables->formCount = count;
         for (int i = 0; i < count; i++) {
-            table[static_cast<int>(forms[i].first) * InstructionCount + static_cast<int>(forms[i].second)] = forms[i].handler;
+            const int pair = static_cast<int>(forms[i].first) * InstructionCount + static_cast<int>(forms[i].second);
+            if (forms[i].third != Op::NOP) {
+                tables->beginsTriple[pair] = true;
+            } else {
+                tables->pairs[pair] = forms[i].handler;
+            }
         }
     }
-    return table;
+    return *tables;
 }
+
+bool isInstructionAt(const Object* source, int i, int n)
+{
+    return i < n && source[i].isInstruction() && source[i].instructionOpcode() < InstructionCount;
+}
+
+Op opAt(const Object* source, int i) { return static_cast<Op>(source[i].instructionOpcode()); }
 
 // Walks the instructions of the source from its first word (a CLOSURE's
 // body follows its operands, so it is walked too) and puts the fused
-// handler of each fusable pair in the threaded copy. The walk ends at a word
-// that is not an instruction.
+// handler of each fusable pair or triple in the threaded copy (a triple
+// before a pair). The walk ends at a word that is not an instruction.
 void fuseInto(const Object* source, int n, Object* destination)
 {
-    const Object* fused = fusedHandlerTable();
+    const FusedTables& fused = fusedTables();
     int i = 0;
-    while (i < n && source[i].isInstruction() && source[i].instructionOpcode() < InstructionCount) {
-        const int op = static_cast<int>(source[i].instructionOpcode());
-        const int next = i + 1 + instructionOperandCount[op];
-        if (next >= n || !source[next].isInstruction() || source[next].instructionOpcode() >= InstructionCount) break;
-        const Object handler = fused[op * InstructionCount + static_cast<int>(source[next].instructionOpcode())];
+    while (isInstructionAt(source, i, n)) {
+        const Op op = opAt(source, i);
+        const int next = i + 1 + instructionOperandCount[static_cast<int>(op)];
+        if (!isInstructionAt(source, next, n)) break;
+        const Op second = opAt(source, next);
+        const int pair = static_cast<int>(op) * InstructionCount + static_cast<int>(second);
+        Object handler = fused.pairs[pair];
+        const int third = next + 1 + instructionOperandCount[static_cast<int>(second)];
+        if (fused.beginsTriple[pair] && isInstructionAt(source, third, n)) {
+            for (int t = 0; t < fused.formCount; t++) {
+                const FusedForm& f = fused.forms[t];
+                if (f.third != Op::NOP && f.first == op && f.second == second && f.third == opAt(source, third)) {
+                    handler = f.handler;
+                    break;
+                }
+            }
+        }
+        if (op == Op::SHIFTJ && second == Op::LOCAL_JMP && source[i + 3] == Object::makeFixnum(0) &&
+            source[i + 1].isFixnum()) {
+            const Object loop = shiftjLoopHandler(static_cast<int>(source[i + 1].toFixnum()));
+            if (loop != Object()) handler = loop;
+        }
         if (handler != Object()) destination[i] = handler;
         i = next;
     }
@@ -163,6 +203,9 @@ int instructionOfHandler(Object handlerWord)
     const FusedForm* forms = fusedForms(&count);
     for (int i = 0; i < count; i++) {
         if (forms[i].handler == handlerWord) return static_cast<int>(forms[i].first);
+    }
+    for (int m = 1; m <= 3; m++) {
+        if (shiftjLoopHandler(m) == handlerWord) return static_cast<int>(Op::SHIFTJ);
     }
     EntryForm* entries = entryForms(&count);
     for (int i = 0; i < count; i++) {

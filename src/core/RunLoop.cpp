@@ -240,7 +240,14 @@ const FusedForm* fusedFormTable;
 int fusedFormCount;
 EntryForm* entryFormTable;
 int entryFormCount;
+const Object* shiftjLoopHandlerTable;
 }  // namespace
+
+Object shiftjLoopHandler(int loopVariables)
+{
+    VM::labelTable();
+    return loopVariables >= 1 && loopVariables <= 3 ? shiftjLoopHandlerTable[loopVariables] : Object();
+}
 
 EntryForm* entryForms(int* count)
 {
@@ -320,6 +327,23 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
          Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_CONSTANT_NUMBER_SUB_PUSH))},
         {Op::VECTOR_REF, Op::PUSH, Object(reinterpret_cast<word>(&&F_VECTOR_REF_PUSH))},
         {Op::NUMBER_ADD, Op::RETURN, Object(reinterpret_cast<word>(&&F_NUMBER_ADD_RETURN))},
+        // Three instructions.
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_LT)),
+         Op::BRANCH_NOT_LT},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_LE)),
+         Op::BRANCH_NOT_LE},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_GT)),
+         Op::BRANCH_NOT_GT},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_GE)),
+         Op::BRANCH_NOT_GE},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_NUMBER_EQUAL)),
+         Op::BRANCH_NOT_NUMBER_EQUAL},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_NUMBER_ADD_PUSH)),
+         Op::NUMBER_ADD_PUSH},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_CAR_PUSH)), Op::CAR_PUSH},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_CDR_PUSH)), Op::CDR_PUSH},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_VECTOR_REF)),
+         Op::VECTOR_REF},
     };
     static EntryForm entries[] = {
         {"substring", 3, false, Object(reinterpret_cast<word>(&&E_SUBSTRING)), Object()},
@@ -327,8 +351,12 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {"list->string", 1, false, Object(reinterpret_cast<word>(&&E_LIST_TO_STRING)), Object()},
         {"string-compare", 2, false, Object(reinterpret_cast<word>(&&E_STRING_COMPARE)), Object()},
     };
+    static const Object shiftjLoopHandlers[4] = {
+        Object(), Object(reinterpret_cast<word>(&&F_SHIFTJ_1_LOCAL_JMP)),
+        Object(reinterpret_cast<word>(&&F_SHIFTJ_2_LOCAL_JMP)), Object(reinterpret_cast<word>(&&F_SHIFTJ_3_LOCAL_JMP))};
     static bool built = false;
     if (!built) {
+        shiftjLoopHandlerTable = shiftjLoopHandlers;
         entryFormTable = entries;
         entryFormCount = static_cast<int>(sizeof entries / sizeof entries[0]);
         fusedFormTable = fused;
@@ -1465,6 +1493,99 @@ F_SHIFTJ_LOCAL_JMP: {
     fp = sp - m;
     while (k-- > 0) dc = dc.toClosure()->previousDisplay();
     JUMP_BY(pc + 4);
+    NEXT;
+}
+
+    // The loop back-edges of one, two and three loop variables without a
+    // display to drop: threading picks them by SHIFTJ's operands.
+#define SHIFTJ_LOCAL_JMP_OF(m)                                        \
+    {                                                                 \
+        Object* to = reinterpret_cast<Object*>(reinterpret_cast<char*>(sp) - wordOffset(pc[1])) - (m); \
+        for (int i = 0; i < (m); i++) to[i] = sp[i - (m)];            \
+        sp = to + (m);                                                \
+        fp = to;                                                      \
+        JUMP_BY(pc + 4);                                              \
+        NEXT;                                                         \
+    }
+F_SHIFTJ_1_LOCAL_JMP:
+    SHIFTJ_LOCAL_JMP_OF(1)
+F_SHIFTJ_2_LOCAL_JMP:
+    SHIFTJ_LOCAL_JMP_OF(2)
+F_SHIFTJ_3_LOCAL_JMP:
+    SHIFTJ_LOCAL_JMP_OF(3)
+#undef SHIFTJ_LOCAL_JMP_OF
+
+    // REFER_LOCAL_PUSH i; REFER_LOCAL j; and a third instruction: pc is at
+    // i, then REFER_LOCAL's word and j, then the third's word and operands.
+#define LOCALS_BRANCH(kind)                                               \
+    {                                                                     \
+        x = LOCAL(pc[0]);                                                 \
+        const Object y = LOCAL(pc[2]);                                    \
+        if (!bothFixnums(x, y)) goto L_REFER_LOCAL_PUSH;                  \
+        const int r = compareFixnums(kind, x, y);                         \
+        ac = makeBoolean(r);                                              \
+        SET_ONE_VALUE();                                                  \
+        if (r) {                                                          \
+            pc += 5;                                                      \
+        } else {                                                          \
+            JUMP_BY(pc + 4);                                              \
+        }                                                                 \
+        NEXT;                                                             \
+    }
+F3_LOCALS_BRANCH_NOT_LT:
+    LOCALS_BRANCH(Cmp::Lt)
+F3_LOCALS_BRANCH_NOT_LE:
+    LOCALS_BRANCH(Cmp::Le)
+F3_LOCALS_BRANCH_NOT_GT:
+    LOCALS_BRANCH(Cmp::Gt)
+F3_LOCALS_BRANCH_NOT_GE:
+    LOCALS_BRANCH(Cmp::Ge)
+F3_LOCALS_BRANCH_NOT_NUMBER_EQUAL:
+    LOCALS_BRANCH(Cmp::Eq)
+#undef LOCALS_BRANCH
+
+F3_LOCALS_NUMBER_ADD_PUSH: {
+    Object r;
+    x = LOCAL(pc[0]);
+    const Object y = LOCAL(pc[2]);
+    if (!(bothFixnums(x, y) && addFixnums(x, y, &r))) goto L_REFER_LOCAL_PUSH;
+    ac = r;
+    PUSH(r);
+    SET_ONE_VALUE();
+    pc += 4;
+    NEXT;
+}
+
+F3_LOCALS_CAR_PUSH:
+    x = LOCAL(pc[2]);
+    if (!x.isPair()) goto L_REFER_LOCAL_PUSH;
+    PUSH(LOCAL(pc[0]));
+    PUSH(x.car());
+    ac = x;
+    SET_ONE_VALUE();
+    pc += 4;
+    NEXT;
+
+F3_LOCALS_CDR_PUSH:
+    x = LOCAL(pc[2]);
+    if (!x.isPair()) goto L_REFER_LOCAL_PUSH;
+    PUSH(LOCAL(pc[0]));
+    PUSH(x.cdr());
+    ac = x;
+    SET_ONE_VALUE();
+    pc += 4;
+    NEXT;
+
+F3_LOCALS_VECTOR_REF: {
+    x = LOCAL(pc[0]);
+    const Object k = LOCAL(pc[2]);
+    if (!x.isVector() || !k.isFixnum() ||
+        static_cast<uint64_t>(k.toFixnum()) >= static_cast<uint64_t>(x.toVector()->length())) {
+        goto L_REFER_LOCAL_PUSH;
+    }
+    ac = x.toVector()->data()[k.toFixnum()];
+    SET_ONE_VALUE();
+    pc += 4;
     NEXT;
 }
 

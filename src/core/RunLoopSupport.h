@@ -32,8 +32,11 @@ struct FusedForm {
     Op first;
     Op second;
     Object handler;
+    Op third = Op::NOP;  // NOP: a pair; else the third instruction of a triple
 };
 const FusedForm* fusedForms(int* count);
+// The fused SHIFTJ m n 0; LOCAL_JMP of a loop of m = 1..3 variables, else 0.
+Object shiftjLoopHandler(int loopVariables);
 // The instruction a threaded handler word stands for, or -1.
 int instructionOfHandler(Object handlerWord);
 

@@ -23,12 +23,12 @@ enum Division { Quotient, Remainder, Modulo };
 
 Object exactDivision(Division kind, Object x, Object y)
 {
-    if (x.isFixnum() && y.isFixnum()) {
-        const int64_t a = x.toFixnum(), b = y.toFixnum();
+    int64_t a, b;
+    if (exactIntegerToInt64(x, &a) && exactIntegerToInt64(y, &b) && !(b == -1 && a == INT64_MIN)) {
         if (kind == Quotient) return makeIntegerFromInt64(a / b);
         int64_t r = a % b;
         if (kind == Modulo && r != 0 && ((r > 0) != (b > 0))) r += b;
-        return Object::makeFixnum(r);
+        return makeIntegerFromInt64(r);
     }
     if (kind == Quotient) {
         mpz_t a, b;

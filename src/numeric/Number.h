@@ -68,6 +68,27 @@ public:
 
 inline double flonumValue(Object f) { return f.toFlonum()->value; }
 inline mpz_srcptr bignumValue(Object b) { return b.toBignum()->value; }
+
+// An exact integer (fixnum or Bignum) that fits 64 bits, as an int64_t.
+inline bool exactIntegerToInt64(Object x, int64_t* v)
+{
+    if (x.isFixnum()) {
+        *v = x.toFixnum();
+        return true;
+    }
+    if (!x.isBignum()) return false;
+    const __mpz_struct* z = bignumValue(x);
+    const uint64_t limb = static_cast<uint64_t>(z->_mp_d[0]);
+    if (z->_mp_size == 1 && limb <= static_cast<uint64_t>(INT64_MAX)) {
+        *v = static_cast<int64_t>(limb);
+        return true;
+    }
+    if (z->_mp_size == -1 && limb <= static_cast<uint64_t>(INT64_MAX) + 1) {
+        *v = static_cast<int64_t>(0 - limb);
+        return true;
+    }
+    return false;
+}
 inline mpq_srcptr rationalValue(Object q) { return q.toRationalNumber()->value; }
 inline Object complexReal(Object z) { return z.toComplexNumber()->real; }
 inline Object complexImag(Object z) { return z.toComplexNumber()->imag; }

@@ -1,7 +1,9 @@
 ;; substring, string->list, list->string and the string order procedures
-;; take a native shortcut for well-formed arguments; anything else goes the
-;; procedures' own way. Results on both sides of every boundary, and the
-;; conditions the procedures raise, who, message and irritants.
+;; take a native shortcut for well-formed arguments, vector-map,
+;; vector-for-each and string-for-each a direct call for one sequence and a
+;; procedure; anything else goes the procedures' own way. Results on both
+;; sides of every boundary, and the conditions the procedures raise, who,
+;; message and irritants.
 (import (rnrs) (rnrs mutable-strings))
 
 (define (show e)
@@ -45,3 +47,14 @@
 (try (string<? "a" 5))
 (try (string<? 5 "a"))
 (try (string<? "a" "b" 5))
+(try (vector-map (lambda (x) (* x x)) '#(1 2 3)))
+(try (vector-map + '#(1 2 3) '#(10 20 30)))
+(try (vector-map 5 '#(1 2 3)))
+(try (vector-map car '#(1 2 3)))
+(try (vector-map (lambda (x) x) 5))
+(try (let ((acc '())) (vector-for-each (lambda (x) (set! acc (cons x acc))) '#(1 2 3)) acc))
+(try (let ((acc '())) (vector-for-each (lambda (x y) (set! acc (cons (+ x y) acc))) '#(1 2) '#(3 4)) acc))
+(try (vector-for-each 5 '#(1)))
+(try (let ((acc '())) (string-for-each (lambda (c) (set! acc (cons c acc))) "abc") acc))
+(try (string-for-each 'x "abc"))
+(try (string-for-each (lambda (c) c) 5))
