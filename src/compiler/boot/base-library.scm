@@ -835,29 +835,56 @@
         ((less? (car b) (car a)) (cons (car b) (merge-lists less? a (cdr b))))
         (else (cons (car a) (merge-lists less? (cdr a) b)))))
 
-;; A stable merge sort; the merge is iterative so long lists do not nest
-;; native calls.
+;; A stable top-down merge sort of v[lo, hi), tmp holding a copy of the
+;; left run during each merge. The runs are split and merged as a list
+;; merge sort splits and merges them, so less? sees the same calls: of an
+;; element of the right run with one of the left, the right one taken only
+;; when less.
+(define (merge-sort-vector! less? v tmp lo hi)
+  (let ((n (- hi lo)))
+    (when (> n 1)
+      (let ((mid (+ lo (quotient n 2))))
+        (merge-sort-vector! less? v tmp lo mid)
+        (merge-sort-vector! less? v tmp mid hi)
+        (let copy ((i lo))
+          (when (< i mid)
+            (vector-set! tmp i (vector-ref v i))
+            (copy (+ i 1))))
+        (let merge ((i lo) (j mid) (k lo))
+          (cond ((= i mid))  ; what is left of the right run is in place
+                ((= j hi)
+                 (vector-set! v k (vector-ref tmp i))
+                 (merge (+ i 1) j (+ k 1)))
+                ((less? (vector-ref v j) (vector-ref tmp i))
+                 (vector-set! v k (vector-ref v j))
+                 (merge i (+ j 1) (+ k 1)))
+                (else
+                 (vector-set! v k (vector-ref tmp i))
+                 (merge (+ i 1) j (+ k 1)))))))))
+
+;; v sorted in place (the list and vector sorts sort fresh vectors).
+(define (merge-sort! less? v)
+  (let ((n (vector-length v)))
+    (merge-sort-vector! less? v (make-vector n) 0 n)
+    v))
+
+;; A sorted copy of the vector v.
+(define (sorted-vector-copy less? v) (merge-sort! less? (list->vector (vector->list v))))
+
 (define (list-sort less? l)
-  (define (merge a b)
-    (let loop ((a a) (b b) (acc '()))
-      (cond ((null? a) (append (reverse acc) b))
-            ((null? b) (append (reverse acc) a))
-            ((less? (car b) (car a)) (loop a (cdr b) (cons (car b) acc)))
-            (else (loop (cdr a) b (cons (car a) acc))))))
-  (define (sort l n)
-    (if (<= n 1)
-        (if (= n 1) (list (car l)) '())
-        (let ((half (quotient n 2)))
-          (merge (sort l half) (sort (list-tail l half) (- n half))))))
-  (sort l (length l)))
+  (length l)  ; an improper list is reported as length reports it
+  (vector->list (merge-sort! less? (list->vector l))))
 
-(define (vector-sort less? v) (list->vector (list-sort less? (vector->list v))))
+(define (vector-sort less? v) (sorted-vector-copy less? v))
 
+;; The vector changes only once the sort is done, so a less? that raises
+;; leaves it as it was.
 (define (vector-sort! less? v)
-  (let loop ((l (list-sort less? (vector->list v))) (i 0))
-    (when (pair? l)
-      (vector-set! v i (car l))
-      (loop (cdr l) (+ i 1)))))
+  (let ((w (sorted-vector-copy less? v)))
+    (let loop ((i 0))
+      (when (< i (vector-length w))
+        (vector-set! v i (vector-ref w i))
+        (loop (+ i 1))))))
 
 (define (substring s start end)
   (let ((result (make-string (- end start))))
