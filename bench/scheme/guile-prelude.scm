@@ -5,7 +5,7 @@
              ((rnrs hashtables)
               #:select (make-eqv-hashtable make-eq-hashtable make-hashtable hashtable-set! hashtable-ref
                         hashtable-update! hashtable-delete! hashtable-size equal-hash string-hash))
-             ((rnrs exceptions) #:select (guard raise))
+             ((rnrs exceptions) #:select (guard raise raise-continuable with-exception-handler))
              ((rnrs unicode) #:select (string-foldcase char-foldcase)))
 (define (exact x) (inexact->exact x))
 (define (inexact x) (exact->inexact x))

@@ -567,14 +567,37 @@
 ;; the call that made it is live (guard's way out): it copies no stack.
 ;; %current-winders and %rewind-to! let guard's handler move to the extent
 ;; of the guard form and back without leaving the handler's frame.
+;; %with-bindings is dynamic-bind's extent: (%with-bindings cells body) runs
+;; body with the (parameter . cell) pairs cells in front of the bindings in
+;; force.
 (define call/cc #f)
 (define call-with-current-continuation #f)
 (define %call/ec #f)
 (define %current-winders #f)
 (define %rewind-to! #f)
 (define dynamic-wind #f)
+(define %with-bindings #f)
 
+;; The values of a body, as a receive with a rest list has them: one is
+;; returned as it is, without going through apply.
+(define (values-of results)
+  (if (and (pair? results) (null? (cdr results))) (car results) (apply values results)))
+
+;; A winder is a (before . after) pair of thunks, or the vector
+;; #(cells saved) of a %with-bindings extent: entering it keeps the
+;; bindings in force in saved and puts cells in front of them, leaving it
+;; puts saved back. So binding parameters makes no closures.
 (let ((winders '()))
+  (define (enter-winder w)
+    (if (vector? w)
+        (begin
+          (vector-set! w 1 dynamic-env-local)
+          (set! dynamic-env-local (append (vector-ref w 0) dynamic-env-local)))
+        ((car w))))
+  (define (leave-winder w)
+    (if (vector? w)
+        (set! dynamic-env-local (vector-ref w 1))
+        ((cdr w))))
   ;; The common tail of two winder lists: the extent both share. Mostly y
   ;; is a tail of x (an escape outwards), found without counting.
   (define (common-tail x y)
@@ -594,12 +617,12 @@
       (let leave ((ws winders))
         (unless (eq? ws tail)
           (set! winders (cdr ws))
-          ((cdar ws))
+          (leave-winder (car ws))
           (leave (cdr ws))))
       (let enter ((ws to))
         (unless (eq? ws tail)
           (enter (cdr ws))
-          ((caar ws))
+          (enter-winder (car ws))
           (set! winders ws)))))
   (set! dynamic-wind
         (lambda (before thunk after)
@@ -608,7 +631,16 @@
           (receive results (thunk)
             (set! winders (cdr winders))
             (after)
-            (apply values results))))
+            (values-of results))))
+  (set! %with-bindings
+        (lambda (cells body)
+          (let ((w (vector cells dynamic-env-local)))
+            (set! dynamic-env-local (append cells dynamic-env-local))
+            (set! winders (cons w winders))
+            (receive results (body)
+              (set! winders (cdr winders))
+              (set! dynamic-env-local (vector-ref w 1))
+              (values-of results)))))
   ;; What a VM continuation k is passed on as: on the way it moves the
   ;; winders back to those in force when k was made.
   (define (winding k)
@@ -642,20 +674,13 @@
             (else (converter (car args)))))
     parameter))
 
-;; Every with-exception-handler and guard comes through here: the cells
-;; are made by a plain loop rather than a map over two lists.
+;; The cells are made by a plain loop rather than a map over two lists.
 (define (dynamic-bind parameters new-values body)
-  (let ((cells (let loop ((ps parameters) (vs new-values))
-                 (if (pair? ps)
-                     (cons (cons (car ps) (list ((car ps) (car vs) #t))) (loop (cdr ps) (cdr vs)))
-                     '())))
-        (saved '()))
-    (dynamic-wind
-     (lambda ()
-       (set! saved dynamic-env-local)
-       (set! dynamic-env-local (append cells saved)))
-     body
-     (lambda () (set! dynamic-env-local saved)))))
+  (%with-bindings (let loop ((ps parameters) (vs new-values))
+                    (if (pair? ps)
+                        (cons (cons (car ps) (list ((car ps) (car vs) #t))) (loop (cdr ps) (cdr vs)))
+                        '()))
+                  body))
 
 ;;; ------------------------------------------------------------------------
 ;;; Exceptions and conditions
@@ -663,19 +688,20 @@
 (define current-exception-handler (make-parameter #f))
 (define parent-exception-handler (make-parameter #f))
 
+;; Every guard comes through here. The two parameters convert nothing, so
+;; their cells are made here, as dynamic-bind would make them.
 (define (with-exception-handler new thunk)
   (unless (procedure? new)
     (assertion-violation 'with-exception-handler (format "procedure required, but got ~a" new) new))
   (unless (procedure? thunk)
     (assertion-violation 'with-exception-handler (format "procedure required, but got ~a" thunk) thunk))
   (let ((parent (current-exception-handler)))
-    (dynamic-bind (list parent-exception-handler current-exception-handler)
-                  (list parent
-                        (lambda (condition)
-                          (dynamic-bind (list current-exception-handler)
-                                        (list parent)
-                                        (lambda () (new condition)))))
-                  thunk)))
+    (%with-bindings (list (cons parent-exception-handler (list parent))
+                          (cons current-exception-handler
+                                (list (lambda (condition)
+                                        (%with-bindings (list (cons current-exception-handler (list parent)))
+                                                        (lambda () (new condition)))))))
+                    thunk)))
 
 
 ;; The expander image stores its maker of &non-continuable conditions here.
