@@ -23,6 +23,8 @@
       (lambda (c) (display "raised ") (display (message-of c)) (newline) (k #f))
       (lambda () (call-with-values thunk (lambda vs (for-each (lambda (v) (write v) (display " ")) vs) (newline))))))))
 
+(define (iota-list n) (let loop ((i (- n 1)) (acc '())) (if (< i 0) acc (loop (- i 1) (cons i acc)))))
+
 (define-macro (rows . rs)
   `(begin ,@(map (lambda (r) `(run ',(car r) (lambda () ,(cadr r)))) rs)))
 
@@ -110,4 +112,12 @@
  (char-ci<?-types (char-ci<? 1 #\a))
  (string-ci=?-types (string-ci=? "a" 1))
  (string-ci=?-three (string-ci=? "a" "b" 3))
- (string-normalize-nfc-type (string-normalize-nfc 1)))
+ (string-normalize-nfc-type (string-normalize-nfc 1))
+ ;; list->string and string-append around 256 characters, where the text is made in runs
+ (list->string-lengths (map (lambda (n) (let ((s (list->string (vector->list (make-vector n #\z)))))
+                                          (list (string-length s) (string=? s (make-string n #\z)))))
+                            '(255 256 257 1000)))
+ (list->string-order (let ((s (list->string (map integer->char (iota-list 600)))))
+                       (list (char->integer (string-ref s 0)) (char->integer (string-ref s 255))
+                             (char->integer (string-ref s 256)) (char->integer (string-ref s 599)))))
+ (string-append-many (string-length (apply string-append (map (lambda (i) (make-string i #\a)) (iota-list 100))))))
