@@ -1,7 +1,7 @@
 ;; What the benchmark programs use that Guile's default environment lacks.
 (use-modules ((rnrs sorting) #:select (list-sort vector-sort))
              ((rnrs io ports) #:select (get-line))
-             ((rnrs base) #:select (vector-map vector-for-each))
+             ((rnrs base) #:select (vector-map vector-for-each div mod div0 mod0 div-and-mod div0-and-mod0))
              ((rnrs hashtables)
               #:select (make-eqv-hashtable make-eq-hashtable make-hashtable hashtable-set! hashtable-ref
                         hashtable-update! hashtable-delete! hashtable-size equal-hash string-hash))

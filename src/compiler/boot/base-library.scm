@@ -1162,9 +1162,9 @@
         (if (> (* y y) n) (- y 1) y))))
 
 (define (mod x y) (- x (* (div x y) y)))
-(define (div-and-mod x y) (values (div x y) (mod x y)))
+(define (div-and-mod x y) (let ((d (div x y))) (values d (- x (* d y)))))
 (define (mod0 x y) (- x (* (div0 x y) y)))
-(define (div0-and-mod0 x y) (values (div0 x y) (mod0 x y)))
+(define (div0-and-mod0 x y) (let ((d (div0 x y))) (values d (- x (* d y)))))
 
 (define (rationalize x y)
   (unless (real? x) (assertion-violation 'rationalize (format "expected real, but got ~s as argument 1" x) x))
