@@ -1,5 +1,6 @@
 ;; What the benchmark programs use that Guile's default environment lacks.
 (use-modules ((rnrs sorting) #:select (list-sort vector-sort))
+             ((rnrs lists) #:select (fold-left fold-right))
              ((rnrs io ports) #:select (get-line))
              ((rnrs base) #:select (vector-map vector-for-each div mod div0 mod0 div-and-mod div0-and-mod0))
              ((rnrs hashtables)

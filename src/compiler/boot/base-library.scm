@@ -141,14 +141,24 @@
         (loop (cdr l) (cons (f (car l)) acc))
         (reverse acc))))
 
+;; Two lists of one length and a procedure.
+(define (map2 f a b)
+  (let loop ((a a) (b b) (acc '()))
+    (if (pair? a)
+        (loop (cdr a) (cdr b) (cons (f (car a) (car b)) acc))
+        (reverse acc))))
+
+;; Two lists and a procedure, as common as one list, call f directly: no
+;; argument list per element (apply reports what is not a procedure).
 (define (map f l . ls)
   (list-lengths-checked 'map (cons l ls))
-  (if (null? ls)
-      (map1 f l)
-      (let loop ((lists (cons l ls)) (acc '()))
-        (if (null*? lists)
-            (reverse acc)
-            (loop (map1 cdr lists) (cons (apply f (map1 car lists)) acc))))))
+  (cond ((null? ls) (map1 f l))
+        ((and (null? (cdr ls)) (procedure? f)) (map2 f l (car ls)))
+        (else
+         (let loop ((lists (cons l ls)) (acc '()))
+           (if (null*? lists)
+               (reverse acc)
+               (loop (map1 cdr lists) (cons (apply f (map1 car lists)) acc)))))))
 
 (define (for-each-1 f l)
   (let loop ((l l))
@@ -158,12 +168,17 @@
 
 (define (for-each f l . ls)
   (list-lengths-checked 'for-each (cons l ls))
-  (if (null? ls)
-      (for-each-1 f l)
-      (let loop ((lists (cons l ls)))
-        (unless (null*? lists)
-          (apply f (map1 car lists))
-          (loop (map1 cdr lists))))))
+  (cond ((null? ls) (for-each-1 f l))
+        ((and (null? (cdr ls)) (procedure? f))
+         (let loop ((a l) (b (car ls)))
+           (when (pair? a)
+             (f (car a) (car b))
+             (loop (cdr a) (cdr b)))))
+        (else
+         (let loop ((lists (cons l ls)))
+           (unless (null*? lists)
+             (apply f (map1 car lists))
+             (loop (map1 cdr lists)))))))
 
 (define (list->string chars)
   (let ((s (make-string (length chars))))
@@ -183,35 +198,51 @@
            (assertion-violation who (format "the ~as all should have the same length" kind) seqs))
           (else (loop (cdr ss) (length-of (car ss)))))))
 
-;; One sequence and a procedure, the usual case, calls f directly: no
-;; argument list per element (apply reports what is not a procedure).
+;; One or two sequences and a procedure, the usual cases, call f directly:
+;; no argument list per element (apply reports what is not a procedure).
 (define (vector-for-each f v . vs)
   (let ((n (lengths-checked 'vector-for-each vector? vector-length "vector" (cons v vs))))
-    (if (and (null? vs) (procedure? f))
-        (let loop ((i 0))
-          (when (< i n)
-            (f (vector-ref v i))
-            (loop (+ i 1))))
-        (let loop ((i 0))
-          (when (< i n)
-            (apply f (vector-ref v i) (map1 (lambda (x) (vector-ref x i)) vs))
-            (loop (+ i 1)))))))
+    (cond ((and (null? vs) (procedure? f))
+           (let loop ((i 0))
+             (when (< i n)
+               (f (vector-ref v i))
+               (loop (+ i 1)))))
+          ((and (pair? vs) (null? (cdr vs)) (procedure? f))
+           (let ((w (car vs)))
+             (let loop ((i 0))
+               (when (< i n)
+                 (f (vector-ref v i) (vector-ref w i))
+                 (loop (+ i 1))))))
+          (else
+           (let loop ((i 0))
+             (when (< i n)
+               (apply f (vector-ref v i) (map1 (lambda (x) (vector-ref x i)) vs))
+               (loop (+ i 1))))))))
 
 (define (vector-map f v . vs)
   (let* ((n (lengths-checked 'vector-map vector? vector-length "vector" (cons v vs))) (result (make-vector n)))
-    (if (and (null? vs) (procedure? f))
-        (let loop ((i 0))
-          (if (< i n)
-              (begin
-                (vector-set! result i (f (vector-ref v i)))
-                (loop (+ i 1)))
-              result))
-        (let loop ((i 0))
-          (if (< i n)
-              (begin
-                (vector-set! result i (apply f (vector-ref v i) (map1 (lambda (x) (vector-ref x i)) vs)))
-                (loop (+ i 1)))
-              result)))))
+    (cond ((and (null? vs) (procedure? f))
+           (let loop ((i 0))
+             (if (< i n)
+                 (begin
+                   (vector-set! result i (f (vector-ref v i)))
+                   (loop (+ i 1)))
+                 result)))
+          ((and (pair? vs) (null? (cdr vs)) (procedure? f))
+           (let ((w (car vs)))
+             (let loop ((i 0))
+               (if (< i n)
+                   (begin
+                     (vector-set! result i (f (vector-ref v i) (vector-ref w i)))
+                     (loop (+ i 1)))
+                   result))))
+          (else
+           (let loop ((i 0))
+             (if (< i n)
+                 (begin
+                   (vector-set! result i (apply f (vector-ref v i) (map1 (lambda (x) (vector-ref x i)) vs)))
+                   (loop (+ i 1)))
+                 result))))))
 
 (define (foldl1 f seed l)
   (let loop ((acc seed) (l l))
@@ -225,9 +256,15 @@
             acc
             (loop (apply f acc (map1 car lists)) (map1 cdr lists))))))
 
+(define (foldl2 f seed a b)
+  (let loop ((acc seed) (a a) (b b))
+    (if (pair? a) (loop (f acc (car a) (car b)) (cdr a) (cdr b)) acc)))
+
 (define (fold-left f seed l . ls)
   (list-lengths-checked 'fold-left (cons l ls))
-  (apply foldl f seed l ls))
+  (cond ((null? ls) (foldl1 f seed l))
+        ((and (null? (cdr ls)) (procedure? f)) (foldl2 f seed l (car ls)))
+        (else (apply foldl f seed l ls))))
 
 (define (foldr1 f seed l)
   (let loop ((l (reverse l)) (acc seed))
@@ -247,7 +284,9 @@
 
 (define (fold-right f seed l . ls)
   (list-lengths-checked 'fold-right (cons l ls))
-  (apply foldr f seed l ls))
+  (cond ((null? ls) (foldr1 f seed l))
+        ((and (null? (cdr ls)) (procedure? f)) (foldr2 f seed l (car ls)))
+        (else (apply foldr f seed l ls))))
 
 (define (fold f seed l . ls)
   (if (null? ls)
