@@ -370,6 +370,27 @@ double mpqToDouble(mpq_srcptr q)
     return sign < 0 ? -d : d;
 }
 
+double sqrtRatioToDouble(mpz_srcptr num, mpz_srcptr den)
+{
+    // q = floor(num * 4^s / den) carries at least 129 bits, so its integer
+    // root carries 64: what the two floors drop only sets the sticky bit.
+    const long numBits = static_cast<long>(mpz_sizeinbase(num, 2));
+    const long denBits = static_cast<long>(mpz_sizeinbase(den, 2));
+    const long s = (132 + denBits - numBits) / 2;
+    mpz_t a, d, q, r;
+    mpz_init_set(a, num);
+    mpz_init_set(d, den);
+    if (s > 0) mpz_mul_2exp(a, a, static_cast<mp_bitcnt_t>(2 * s));
+    if (s < 0) mpz_mul_2exp(d, d, static_cast<mp_bitcnt_t>(-2 * s));
+    mpz_init(q);
+    mpz_init(r);
+    mpz_tdiv_qr(q, r, a, d);
+    bool sticky = mpz_sgn(r) != 0;
+    mpz_sqrtrem(a, r, q);
+    sticky = sticky || mpz_sgn(r) != 0;
+    return roundScaled(a, -s, sticky);
+}
+
 // --- Conversions out of numbers -------------------------------------------------------------
 
 double numberToDouble(Object n)

@@ -164,6 +164,8 @@ Object intRemainderBignum(int64_t a, mpz_srcptr b);
 // beyond the double range give the infinities, tiny ones subnormals or 0.
 double mpzToDouble(mpz_srcptr z);
 double mpqToDouble(mpq_srcptr q);
+// The correctly rounded double of the square root of num/den (both > 0).
+double sqrtRatioToDouble(mpz_srcptr num, mpz_srcptr den);
 
 // --- Conversions out of numbers ------------------------------------------------------
 // A fixnum's value, a Flonum's double, the correctly rounded double of a

@@ -91,7 +91,6 @@ Object stringEx(VM* vm, int argc, Object* argv)
     return makeStringFromCodePointString(text);
 }
 
-// The text is made at its final size: no growing copies to collect.
 Object stringAppendEx(VM* vm, int argc, Object* argv)
 {
     size_t total = 0;
@@ -100,7 +99,7 @@ Object stringAppendEx(VM* vm, int argc, Object* argv)
         total += textOf(argv[i]).size();
     }
     CodePointString text;
-    text.reserve(total);
+    text.reserve(total);  // one block for the result
     for (int i = 0; i < argc; i++) text.append(textOf(argv[i]));
     return makeStringFromCodePointString(text);
 }
