@@ -82,6 +82,36 @@ Object fastStringCompare(Object a, Object b)
     return Object::makeFixnum(x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1);
 }
 
+Object fastDecodeIntegers(Object s)
+{
+    // The encoding of unicode/decode-integers (base-library unicode.scm).
+    if (!s.isString()) return Object();
+    const CodePointString& text = *textOf(s);
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; i++) {
+        if (text[i] < 0x30 || text[i] > 0x7f || (text[i] > 0x4f && text[i] < 0x5d)) return Object();
+    }
+    if (n > 0 && text[n - 1] >= 0x5d) return Object();  // a number without its last digit
+    // Backwards, as the procedure conses, so the list comes out in order.
+    Object list = EmptyList;
+    size_t i = n;
+    while (i > 0) {
+        size_t start = i - 1;  // the final digit
+        while (start > 0 && text[start - 1] >= 0x5d) start--;
+        int64_t z = 0;
+        for (size_t k = start; k < i; k++) {
+            const CodePoint c = text[k];
+            z = z * 32 + (c >= 0x5d ? c - 0x5d : c - 0x30);
+            if (z > (int64_t(1) << 40)) return Object();  // beyond what the tables hold
+        }
+        const int64_t v = z % 2 == 0 ? z / 2 : -(z + 1) / 2;
+        if (!Object::fitsFixnum(v)) return Object();
+        list = cons(Object::makeFixnum(v), list);
+        i = start;
+    }
+    return list;
+}
+
 void installEntryFastPaths(VM* vm)
 {
     int count = 0;
