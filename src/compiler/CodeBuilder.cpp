@@ -5,8 +5,6 @@
 #include <new>
 #include <vector>
 
-#include <gc/gc_allocator.h>
-
 #include "core/Collector.h"
 #include "core/Instructions.h"
 #include "core/Lists.h"
@@ -166,7 +164,9 @@ void CodeBuilder::append(CodeBuilder* other)
 namespace {
 
 // Writes the words of code, references expanded, to out; iterative, since
-// appended code nests as deeply as the scopes of the compiled program.
+// appended code nests as deeply as the scopes of the compiled program. The
+// frames point only at arrays the builder keeps alive, and nothing here
+// allocates collector memory or escapes, so the stack is plain memory.
 Object* expand(const CodeBuilder::Snapshot& code, Object* out)
 {
     struct Frame {
@@ -174,7 +174,7 @@ Object* expand(const CodeBuilder::Snapshot& code, Object* out)
         size_t nextWord;
         size_t nextPiece;
     };
-    std::vector<Frame, gc_allocator<Frame>> stack;
+    std::vector<Frame> stack;
     stack.push_back(Frame{code, 0, 0});
     while (!stack.empty()) {
         Frame& f = stack.back();

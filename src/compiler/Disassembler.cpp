@@ -18,6 +18,7 @@
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
 #include "core/Raise.h"
+#include "core/RunLoopSupport.h"
 #include "core/VM.h"
 #include "io/Printer.h"
 #include "platform/OsText.h"
@@ -50,13 +51,12 @@ bool printable(Object w)
 
 }  // namespace
 
-// The instruction whose handler address is w, or -1.
+// The instruction whose handler address is w (a fused form's stands for
+// its first instruction), or -1.
 int opcodeOfHandler(const Object* labels, Object w)
 {
     if (!labels) return -1;
-    for (int op = 0; op < InstructionCount; op++)
-        if (labels[instructionWord(static_cast<Op>(op)).raw()] == w) return op;
-    return -1;
+    return instructionOfHandler(w);
 }
 
 Object disasmEx(VM* vm, int argc, Object* argv)

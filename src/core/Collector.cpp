@@ -32,7 +32,7 @@ void gmpFreeHook(void* block, size_t size)
 }
 
 namespace {
-constexpr size_t InitialHeapBytes = size_t(8) << 20;
+constexpr size_t InitialHeapBytes = size_t(12) << 20;
 }
 
 namespace collector_detail {
@@ -43,11 +43,16 @@ void* atomicFreeLists[SmallObjectGranules + 1];
 // The kind of the scanned small blocks: traced over their whole size.
 static int wholeObjectKind = -1;
 
+// The kind of pairs with source information, and its free list.
+static int sourcePairKind = -1;
+static void* sourcePairFreeList;
+
 // The collector's start callback: it must not allocate.
 static void GC_CALLBACK dropFreeLists()
 {
     for (void*& head : scannedFreeLists) head = nullptr;
     for (void*& head : atomicFreeLists) head = nullptr;
+    sourcePairFreeList = nullptr;
 }
 
 void* refillScanned(size_t granules)
@@ -85,6 +90,26 @@ void* allocateLargeAtomic(size_t bytes)
 
 }  // namespace collector_detail
 
+void* allocateSourcePairBlock(size_t bytes)
+{
+    using namespace collector_detail;
+    const size_t size = granulesOf(bytes) * GranuleBytes;
+    void* p = sourcePairFreeList;
+    if (!p) {
+        GC_generic_malloc_many(size, sourcePairKind, &sourcePairFreeList);
+        p = sourcePairFreeList;
+        if (!p) fatalOutOfMemory();
+    }
+    sourcePairFreeList = *static_cast<void**>(p);
+    *static_cast<void**>(p) = nullptr;  // the list link; the rest is cleared
+    return p;
+}
+
+bool isSourcePairBlock(void* p)
+{
+    return GC_base(p) == p && GC_get_kind_and_size(p, nullptr) == collector_detail::sourcePairKind;
+}
+
 // The collector's warnings about large blocks (big numbers, long vectors)
 // are advice for its own tuning, not something a program's user can act on:
 // a program's standard error is its own. Other warnings still show.
@@ -94,18 +119,34 @@ static void GC_CALLBACK quietWarning(char* message, GC_word argument)
     std::fprintf(stderr, message, static_cast<unsigned long>(argument));
 }
 
+// The data of the shared libraries Kelp links (the C and C++ runtimes,
+// GMP, Oniguruma) hold no pointers into the collected heap: objects of the
+// collector are reached from Kelp's own data, the stack and the heap. Only
+// the program's own data and the collector's are scanned as roots.
+static int GC_CALLBACK scansLibraryData(const char* name, void*, size_t)
+{
+    return name == nullptr || name[0] == 0 || std::strstr(name, "libgc") != nullptr;
+}
+
 void initCollector()
 {
     static bool done = false;
     if (done) return;
     done = true;
+    GC_register_has_static_roots_callback(scansLibraryData);
     GC_INIT();
     // A heap the boot images fit in (in every mode) without a collection;
-    // a program with little live data then collects after some megabytes
-    // of allocation rather than after every few hundred kilobytes. The
-    // collector's own variable still decides when it is set.
+    // a program with little live data then collects after some ten
+    // megabytes of allocation rather than after every few hundred
+    // kilobytes. Each collection marks the live data (the images' above
+    // all), so fewer of them is most of the collector's cost; the pages
+    // are touched only as the heap fills, so a program that allocates
+    // little stays small. The collector's own variable still decides when
+    // it is set.
     if (!std::getenv("GC_INITIAL_HEAP_SIZE")) GC_expand_hp(InitialHeapBytes);
     collector_detail::wholeObjectKind =
+        static_cast<int>(GC_new_kind(GC_new_free_list(), GC_DS_LENGTH, 1, 1));
+    collector_detail::sourcePairKind =
         static_cast<int>(GC_new_kind(GC_new_free_list(), GC_DS_LENGTH, 1, 1));
     GC_set_start_callback(collector_detail::dropFreeLists);
     GC_set_warn_proc(quietWarning);

@@ -7,7 +7,7 @@ namespace scheme {
 namespace {
 
 // A pair with source information: a Pair followed by the information, in a
-// block of its own size, which is how it is told from a plain pair.
+// block of the source-pair kind, which is how it is told from a plain pair.
 struct AnnotatedPair {
     Pair pair;
     Object sourceInfo;
@@ -17,7 +17,7 @@ static_assert(sizeof(AnnotatedPair) > sizeof(Pair));
 AnnotatedPair* annotated(Object pair)
 {
     void* p = pair.toPair();
-    if (GC_base(p) != p || GC_size(p) < sizeof(AnnotatedPair)) return nullptr;
+    if (!isSourcePairBlock(p)) return nullptr;
     return static_cast<AnnotatedPair*>(p);
 }
 
@@ -81,7 +81,7 @@ void rehashSourceInfo(size_t count)
 
 Object makePairWithSourceInfo(Object car, Object cdr, Object sourceInfo)
 {
-    auto* p = static_cast<AnnotatedPair*>(allocateScanned(sizeof(AnnotatedPair)));
+    auto* p = static_cast<AnnotatedPair*>(allocateSourcePairBlock(sizeof(AnnotatedPair)));
     p->pair.car = car;
     p->pair.cdr = cdr;
     p->sourceInfo = sourceInfo;

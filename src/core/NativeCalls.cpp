@@ -12,6 +12,7 @@
 
 #include "core/CodeValidator.h"
 #include "core/Raise.h"
+#include "core/EntryFastPaths.h"
 #include "core/RunLoopSupport.h"
 #include "core/VMNeighbours.h"
 #include "core/Collector.h"
@@ -79,6 +80,84 @@ void pushFrameForScheduledCall(VM* vm, int extraWords)
 
 }  // namespace
 
+namespace {
+
+// The fused handler of each pair of opcodes (0 for none), and the forms
+// (triples among them).
+struct FusedTables {
+    Object pairs[InstructionCount * InstructionCount];
+    bool beginsTriple[InstructionCount * InstructionCount];
+    const FusedForm* forms;
+    int formCount;
+};
+
+const FusedTables& fusedTables()
+{
+    static FusedTables* tables = nullptr;
+    if (!tables) {
+        tables = static_cast<FusedTables*>(GC_malloc_atomic_uncollectable(sizeof(FusedTables)));
+        for (Object& h : tables->pairs) h = Object();
+        for (bool& b : tables->beginsTriple) b = false;
+        int count = 0;
+        const FusedForm* forms = fusedForms(&count);
+        tables->forms = forms;
+        tables->formCount = count;
+        for (int i = 0; i < count; i++) {
+            const int pair = static_cast<int>(forms[i].first) * InstructionCount + static_cast<int>(forms[i].second);
+            if (forms[i].third != Op::NOP) {
+                tables->beginsTriple[pair] = true;
+            } else {
+                tables->pairs[pair] = forms[i].handler;
+            }
+        }
+    }
+    return *tables;
+}
+
+bool isInstructionAt(const Object* source, int i, int n)
+{
+    return i < n && source[i].isInstruction() && source[i].instructionOpcode() < InstructionCount;
+}
+
+Op opAt(const Object* source, int i) { return static_cast<Op>(source[i].instructionOpcode()); }
+
+// Walks the instructions of the source from its first word (a CLOSURE's
+// body follows its operands, so it is walked too) and puts the fused
+// handler of each fusable pair or triple in the threaded copy (a triple
+// before a pair). The walk ends at a word that is not an instruction.
+void fuseInto(const Object* source, int n, Object* destination)
+{
+    const FusedTables& fused = fusedTables();
+    int i = 0;
+    while (isInstructionAt(source, i, n)) {
+        const Op op = opAt(source, i);
+        const int next = i + 1 + instructionOperandCount[static_cast<int>(op)];
+        if (!isInstructionAt(source, next, n)) break;
+        const Op second = opAt(source, next);
+        const int pair = static_cast<int>(op) * InstructionCount + static_cast<int>(second);
+        Object handler = fused.pairs[pair];
+        const int third = next + 1 + instructionOperandCount[static_cast<int>(second)];
+        if (fused.beginsTriple[pair] && isInstructionAt(source, third, n)) {
+            for (int t = 0; t < fused.formCount; t++) {
+                const FusedForm& f = fused.forms[t];
+                if (f.third != Op::NOP && f.first == op && f.second == second && f.third == opAt(source, third)) {
+                    handler = f.handler;
+                    break;
+                }
+            }
+        }
+        if (op == Op::SHIFTJ && second == Op::LOCAL_JMP && source[i + 3] == Object::makeFixnum(0) &&
+            source[i + 1].isFixnum()) {
+            const Object loop = shiftjLoopHandler(static_cast<int>(source[i + 1].toFixnum()));
+            if (loop != Object()) handler = loop;
+        }
+        if (handler != Object()) destination[i] = handler;
+        i = next;
+    }
+}
+
+}  // namespace
+
 // --- Threading ------------------------------------------------------------------
 
 void threadInto(const Object* source, int n, Object* destination)
@@ -111,11 +190,62 @@ void threadInto(const Object* source, int n, Object* destination)
             destination[i] = w;
         }
     }
+    fuseInto(source, n, destination);
+}
+
+int instructionOfHandler(Object handlerWord)
+{
+    const Object* table = VM::labelTable();
+    for (int op = 0; op < InstructionCount; op++) {
+        if (table[instructionWord(static_cast<Op>(op)).raw()] == handlerWord) return op;
+    }
+    int count = 0;
+    const FusedForm* forms = fusedForms(&count);
+    for (int i = 0; i < count; i++) {
+        if (forms[i].handler == handlerWord) return static_cast<int>(forms[i].first);
+    }
+    for (int m = 1; m <= 3; m++) {
+        if (shiftjLoopHandler(m) == handlerWord) return static_cast<int>(Op::SHIFTJ);
+    }
+    EntryForm* entries = entryForms(&count);
+    for (int i = 0; i < count; i++) {
+        if (entries[i].handler == handlerWord && entries[i].displaced != Object()) {
+            return instructionOfHandler(entries[i].displaced);
+        }
+    }
+    return -1;
 }
 
 Object* threadCode(const Object* source, int n)
 {
     Object* code = allocateCode(n);
+    threadInto(source, n, code);
+    return code;
+}
+
+namespace {
+// The pools of the permanent code threaded so far, chained through their
+// first word; static storage, so a root.
+Object* permanentCodePools;
+}  // namespace
+
+Object* threadPermanentCode(const Object* source, int n)
+{
+    // The objects the code refers to go into a pool first (the source still
+    // holds them meanwhile), so the code itself can be pointer-free: the
+    // collector then never scans it. What the run loop later writes into
+    // code operands, GlobalCells, the namespace holds anyway.
+    int pointers = 0;
+    for (int i = 0; i < n; i++) {
+        if (source[i].isPointer()) pointers++;
+    }
+    Object* pool = allocateObjectArray(static_cast<size_t>(pointers) + 1);
+    pool[0] = Object::fromPointer(permanentCodePools);
+    for (int i = 0, j = 1; i < n; i++) {
+        if (source[i].isPointer()) pool[j++] = source[i];
+    }
+    permanentCodePools = pool;
+    auto* code = static_cast<Object*>(allocateAtomic(sizeof(Object) * (n > 0 ? n : 1)));
     threadInto(source, n, code);
     return code;
 }
@@ -144,10 +274,10 @@ Object makeBuiltinClosure(VM*, Object* body, int size, int maxStack, Object sour
 
 // --- Top-level runs ----------------------------------------------------------------
 
-Object VM::runCode(const Object* code, int n)
+Object VM::runCode(const Object* code, int n, bool permanent)
 {
     Object top = topLevelClosure(this);
-    Object* threaded = threadCode(code, n);
+    Object* threaded = permanent ? threadPermanentCode(code, n) : threadCode(code, n);
     top.toClosure()->body = threaded;
     ac = dc = cl = top;
     fp = nullptr;
@@ -155,10 +285,10 @@ Object VM::runCode(const Object* code, int n)
     return dispatchLoop(this, threaded, 0, false);
 }
 
-Object VM::runCodeVector(Object vector)
+Object VM::runCodeVector(Object vector, bool permanent)
 {
     Vector* v = vector.toVector();
-    return runCode(v->data(), v->length());
+    return runCode(v->data(), v->length(), permanent);
 }
 
 // Runs prepared words in the top-level closure, keeping the caller's

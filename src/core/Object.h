@@ -84,7 +84,8 @@ constexpr word headerOf(HeapKind k) { return (static_cast<word>(k) << 2) | 3; }
 constexpr bool payloadFollowsHeader(HeapKind k)
 {
     return k == HeapKind::Flonum || k == HeapKind::Box || k == HeapKind::GlobalCell || k == HeapKind::Closure ||
-           k == HeapKind::SavedStack || k == HeapKind::Vector || k == HeapKind::String;
+           k == HeapKind::SavedStack || k == HeapKind::Vector || k == HeapKind::String ||
+           k == HeapKind::Bignum;
 }
 
 // Payload classes; each is defined by the module that owns its behaviour.

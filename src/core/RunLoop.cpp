@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "core/Raise.h"
+#include "core/EntryFastPaths.h"
 #include "core/RunLoopSupport.h"
 #include "core/StackMemory.h"
 #include "core/VMNeighbours.h"
@@ -49,6 +50,77 @@ Object list1(Object a) { return cons(a, EmptyList); }
 bool isProcedure(Object o)
 {
     return o.isClosure() || o.isSubr() || o.isRegexp() || o.isRegMatch() || o.isCallable();
+}
+
+// The byte offset of the word whose index is the fixnum w.
+inline intptr_t wordOffset(Object w) { return static_cast<intptr_t>(w.raw()) * 2 - 2; }
+
+// The copies of SHIFT, SHIFTJ and SHIFT_CALL: the top m words moved down by
+// n, lowest first (the ranges may overlap).
+inline void shiftDown(Object* sp, int m, int n)
+{
+    Object* to = sp - m - n;
+    const Object* from = sp - m;
+    switch (m) {
+    case 3: to[0] = from[0]; to[1] = from[1]; to[2] = from[2]; return;
+    case 2: to[0] = from[0]; to[1] = from[1]; return;
+    case 1: to[0] = from[0]; return;
+    case 0: return;
+    default:
+        for (int i = 0; i < m; i++) to[i] = from[i];
+    }
+}
+
+// The answer of an inlined builtin (see Subr) for these arguments, or
+// Object() when the builtin itself must run (anything it would refuse).
+inline Object inlineBuiltinCall(InlineBuiltin kind, int argc, const Object* argv)
+{
+    switch (kind) {
+    case InlineBuiltin::CharEqual:
+        if (argc == 2 && argv[0].isChar() && argv[1].isChar()) return makeBoolean(argv[0] == argv[1]);
+        break;
+    case InlineBuiltin::EofObjectP:
+        if (argc == 1) return makeBoolean(argv[0] == EofObject);
+        break;
+    case InlineBuiltin::StringRef:
+        if (argc == 2 && argv[0].isString() && argv[1].isFixnum()) {
+            const CodePointString& text = argv[0].toString()->data();
+            const int64_t i = argv[1].toFixnum();
+            if (i >= 0 && static_cast<uint64_t>(i) < text.size()) return Object::makeChar(text[static_cast<size_t>(i)]);
+        }
+        break;
+    case InlineBuiltin::StringLength:
+        if (argc == 1 && argv[0].isString()) return Object::makeFixnum(static_cast<int64_t>(argv[0].toString()->length()));
+        break;
+    case InlineBuiltin::CharToInteger:
+        if (argc == 1 && argv[0].isChar()) return Object::makeFixnum(argv[0].toChar());
+        break;
+    case InlineBuiltin::None:
+        break;
+    }
+    return Object();
+}
+
+// The low bit is set in fixnum words only.
+inline bool bothFixnums(Object a, Object b) { return (a.raw() & b.raw() & 1) != 0; }
+
+// Sum and difference of two fixnums on their tagged words: a fixnum word is
+// n * 4 + 1, a 32-bit value, and the result leaves the fixnum range exactly
+// when it leaves the 32-bit range.
+inline bool addFixnums(Object a, Object b, Object* result)
+{
+    int32_t r;
+    if (__builtin_add_overflow(static_cast<int32_t>(a.raw()), static_cast<int32_t>(b.raw() - 1), &r)) return false;
+    *result = Object(static_cast<word>(static_cast<int64_t>(r)));
+    return true;
+}
+
+inline bool subtractFixnums(Object a, Object b, Object* result)
+{
+    int32_t r;
+    if (__builtin_sub_overflow(static_cast<int32_t>(a.raw()), static_cast<int32_t>(b.raw() - 1), &r)) return false;
+    *result = Object(static_cast<word>(static_cast<int64_t>(r)));
+    return true;
 }
 
 enum class Cmp { Lt, Le, Gt, Ge, Eq };
@@ -193,6 +265,34 @@ int listLengthOrMinus(Object list)
 
 static Object runLoop(VM* vm, Object* code, Mode mode, RunLevel* level);
 
+namespace {
+const FusedForm* fusedFormTable;
+int fusedFormCount;
+EntryForm* entryFormTable;
+int entryFormCount;
+const Object* shiftjLoopHandlerTable;
+}  // namespace
+
+Object shiftjLoopHandler(int loopVariables)
+{
+    VM::labelTable();
+    return loopVariables >= 1 && loopVariables <= 3 ? shiftjLoopHandlerTable[loopVariables] : Object();
+}
+
+EntryForm* entryForms(int* count)
+{
+    VM::labelTable();
+    *count = entryFormCount;
+    return entryFormTable;
+}
+
+const FusedForm* fusedForms(int* count)
+{
+    VM::labelTable();  // builds both tables
+    *count = fusedFormCount;
+    return fusedFormTable;
+}
+
 const Object* VM::labelTable()
 {
     static const Object* table = reinterpret_cast<const Object*>(runLoop(nullptr, nullptr, Mode::Table, nullptr).raw());
@@ -243,8 +343,61 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
     };
     static Object table[LabelTableSize];
     static Object applyStub[3];
+    static const FusedForm fused[] = {
+        {Op::SHIFTJ, Op::LOCAL_JMP, Object(reinterpret_cast<word>(&&F_SHIFTJ_LOCAL_JMP))},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_REFER_LOCAL))},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL_PUSH, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_REFER_LOCAL_PUSH))},
+        {Op::REFER_LOCAL, Op::CAR_PUSH, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_CAR_PUSH))},
+        {Op::REFER_LOCAL, Op::CDR_PUSH, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_CDR_PUSH))},
+        {Op::REFER_LOCAL, Op::VECTOR_REF, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_VECTOR_REF))},
+        {Op::REFER_LOCAL, Op::RETURN, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_RETURN))},
+        {Op::REFER_LOCAL_PUSH_CONSTANT, Op::NUMBER_ADD_PUSH,
+         Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_CONSTANT_NUMBER_ADD_PUSH))},
+        {Op::REFER_LOCAL_PUSH_CONSTANT, Op::NUMBER_SUB_PUSH,
+         Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_CONSTANT_NUMBER_SUB_PUSH))},
+        {Op::VECTOR_REF, Op::PUSH, Object(reinterpret_cast<word>(&&F_VECTOR_REF_PUSH))},
+        {Op::NUMBER_ADD, Op::RETURN, Object(reinterpret_cast<word>(&&F_NUMBER_ADD_RETURN))},
+        {Op::NUMBER_EQUAL, Op::NOT_TEST, Object(reinterpret_cast<word>(&&F_NUMBER_EQUAL_NOT_TEST))},
+        {Op::REFER_FREE, Op::INDIRECT, Object(reinterpret_cast<word>(&&F_REFER_FREE_INDIRECT))},
+        {Op::REFER_LOCAL, Op::INDIRECT, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_INDIRECT))},
+        {Op::REFER_LOCAL, Op::NUMBER_ADD, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_NUMBER_ADD))},
+        {Op::REFER_LOCAL, Op::NUMBER_SUB, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_NUMBER_SUB))},
+        {Op::SHIFT, Op::LOCAL_CALL, Object(reinterpret_cast<word>(&&F_SHIFT_LOCAL_CALL))},
+        // Three instructions.
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_LT)),
+         Op::BRANCH_NOT_LT},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_LE)),
+         Op::BRANCH_NOT_LE},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_GT)),
+         Op::BRANCH_NOT_GT},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_GE)),
+         Op::BRANCH_NOT_GE},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_NUMBER_EQUAL)),
+         Op::BRANCH_NOT_NUMBER_EQUAL},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_NUMBER_ADD_PUSH)),
+         Op::NUMBER_ADD_PUSH},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_CAR_PUSH)), Op::CAR_PUSH},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_CDR_PUSH)), Op::CDR_PUSH},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_VECTOR_REF)),
+         Op::VECTOR_REF},
+    };
+    static EntryForm entries[] = {
+        {"substring", 3, false, Object(reinterpret_cast<word>(&&E_SUBSTRING)), Object()},
+        {"string->list", 2, true, Object(reinterpret_cast<word>(&&E_STRING_TO_LIST)), Object()},
+        {"list->string", 1, false, Object(reinterpret_cast<word>(&&E_LIST_TO_STRING)), Object()},
+        {"string-compare", 2, false, Object(reinterpret_cast<word>(&&E_STRING_COMPARE)), Object()},
+        {"unicode/decode-integers", 1, false, Object(reinterpret_cast<word>(&&E_DECODE_INTEGERS)), Object()},
+    };
+    static const Object shiftjLoopHandlers[4] = {
+        Object(), Object(reinterpret_cast<word>(&&F_SHIFTJ_1_LOCAL_JMP)),
+        Object(reinterpret_cast<word>(&&F_SHIFTJ_2_LOCAL_JMP)), Object(reinterpret_cast<word>(&&F_SHIFTJ_3_LOCAL_JMP))};
     static bool built = false;
     if (!built) {
+        shiftjLoopHandlerTable = shiftjLoopHandlers;
+        entryFormTable = entries;
+        entryFormCount = static_cast<int>(sizeof entries / sizeof entries[0]);
+        fusedFormTable = fused;
+        fusedFormCount = static_cast<int>(sizeof fused / sizeof fused[0]);
         for (Object& entry : table) entry = Object(reinterpret_cast<word>(&&L_unknown));
         for (int op = 0; op < InstructionCount; op++) {
             table[(op << 5) | 0x0e] = Object(reinterpret_cast<word>(handlers[op]));
@@ -285,6 +438,12 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
 #define DECODE_FP(w) ((w).toFixnum() < 0 ? nullptr : base + (w).toFixnum())
 #define JUMP_BY(operandAddress) (pc = (operandAddress) + (operandAddress)->toFixnum())
 #define KEEP_SP() (vm->sp = sp)
+// The local or free variable at a fixnum index operand: a fixnum word is
+// index * 4 + 1, so index * 8 is the word * 2 - 2, which the addressing
+// mode computes without untagging.
+#define LOCAL(indexWord) (*reinterpret_cast<Object*>(reinterpret_cast<char*>(fp) + wordOffset(indexWord)))
+#define FREE(indexWord)                                                                     \
+    (*reinterpret_cast<Object*>(reinterpret_cast<char*>(dc.toClosure()->free) + wordOffset(indexWord)))
 // x against ac; the slow path may allocate (exact comparisons).
 #define COMPARE(kind) \
     (x.isFixnum() && ac.isFixnum() ? compareFixnums(kind, x, ac) : (KEEP_SP(), compareSlow(kind, x, ac)))
@@ -406,7 +565,7 @@ L_REDUCE:
 L_SHIFT: {
     const int m = static_cast<int>(OPERAND.toFixnum());
     const int n = static_cast<int>(OPERAND.toFixnum());
-    for (int i = 0; i < m; i++) sp[-m - n + i] = sp[-m + i];
+    shiftDown(sp, m, n);
     sp -= n;
     NEXT;
 }
@@ -415,7 +574,7 @@ L_SHIFTJ: {
     const int m = static_cast<int>(OPERAND.toFixnum());
     const int n = static_cast<int>(OPERAND.toFixnum());
     int k = static_cast<int>(OPERAND.toFixnum());
-    for (int i = 0; i < m; i++) sp[-m - n + i] = sp[-m + i];
+    shiftDown(sp, m, n);
     sp -= n;
     fp = sp - m;
     while (k-- > 0) dc = dc.toClosure()->previousDisplay();
@@ -488,6 +647,16 @@ call_common:
     }
     if (ac.isSubr()) {
         Subr* s = ac.toSubr();
+        if (s->inlined != InlineBuiltin::None) {
+            const Object r = inlineBuiltinCall(s->inlined, argc, sp - argc);
+            if (r != Object()) {
+                // As the builtin's return through its stub: the arguments
+                // and the frame go.
+                ac = r;
+                returnCount = argc;
+                goto return_common;
+            }
+        }
         const BuiltinFunction fn = s->function;
         cl = ac;
         s->returnStub[0] = returnHandler;
@@ -512,6 +681,11 @@ call_common:
             if (portFinalizersPending) runPendingPortFinalizers();
             // Back in the outermost run nothing points into old stacks.
             if (level->depth == 0) vm->releaseRetiredStacks();
+        }
+        if (pc == s->returnStub) {
+            // Nothing was scheduled: the stub's RETURN, without dispatching to it.
+            returnCount = argc;
+            goto return_common;
         }
         NEXT;
     }
@@ -552,12 +726,12 @@ call_common:
     NEXT;
 
 L_REFER_LOCAL_CALL:
-    ac = fp[OPERAND.toFixnum()];
+    ac = LOCAL(OPERAND);
     argc = static_cast<int>(OPERAND.toFixnum());
     goto call_common;
 
 L_REFER_FREE_CALL:
-    ac = dc.toClosure()->free[OPERAND.toFixnum()];
+    ac = FREE(OPERAND);
     argc = static_cast<int>(OPERAND.toFixnum());
     goto call_common;
 
@@ -583,7 +757,7 @@ L_SHIFT_CALL: {
     const int m = static_cast<int>(OPERAND.toFixnum());
     const int n = static_cast<int>(OPERAND.toFixnum());
     argc = static_cast<int>(OPERAND.toFixnum());
-    for (int i = 0; i < m; i++) sp[-m - n + i] = sp[-m + i];
+    shiftDown(sp, m, n);
     sp -= n;
     goto call_common;
 }
@@ -786,27 +960,27 @@ L_UNDEF:
     NEXT;
 
 L_REFER_LOCAL:
-    ac = fp[OPERAND.toFixnum()];
+    ac = LOCAL(OPERAND);
     SET_ONE_VALUE();
     NEXT;
 
 L_REFER_LOCAL_PUSH:
-    PUSH(fp[OPERAND.toFixnum()]);
+    PUSH(LOCAL(OPERAND));
     NEXT;
 
 L_REFER_LOCAL_PUSH_CONSTANT:
-    PUSH(fp[OPERAND.toFixnum()]);
+    PUSH(LOCAL(OPERAND));
     ac = OPERAND;
     SET_ONE_VALUE();
     NEXT;
 
 L_REFER_FREE:
-    ac = dc.toClosure()->free[OPERAND.toFixnum()];
+    ac = FREE(OPERAND);
     SET_ONE_VALUE();
     NEXT;
 
 L_REFER_FREE_PUSH:
-    PUSH(dc.toClosure()->free[OPERAND.toFixnum()]);
+    PUSH(FREE(OPERAND));
     NEXT;
 
 #define REFER_GLOBAL_BODY(andPush)                                                                  \
@@ -854,7 +1028,7 @@ L_INDIRECT:
     NEXT;
 
 L_ASSIGN_LOCAL:
-    x = fp[OPERAND.toFixnum()];
+    x = LOCAL(OPERAND);
     if (__builtin_expect(!x.isBox(), 0)) {
         RAISE(raiseAssignmentWithoutBox(vm, x));
         NEXT;
@@ -865,7 +1039,7 @@ L_ASSIGN_LOCAL:
 L_ASSIGN_FREE:
     // A builtin's name is a free variable of the top-level closure that
     // holds the Subr itself: builtins cannot be assigned.
-    x = dc.toClosure()->free[OPERAND.toFixnum()];
+    x = FREE(OPERAND);
     if (__builtin_expect(!x.isBox(), 0)) {
         RAISE(raiseAssignmentWithoutBox(vm, x));
         NEXT;
@@ -1147,43 +1321,40 @@ L_READ_CHAR: {
 
     // --- Numbers --------------------------------------------------------------------------------------
 // errorPush: the _PUSH forms push before raising (see CAR_PUSH).
-#define ADD_OR_SUB(op, slow, who, errorPush)                                                 \
-    if (x.isFixnum() && ac.isFixnum()) {                                                     \
-        const int64_t r = x.toFixnum() op ac.toFixnum();                                     \
-        if (Object::fitsFixnum(r)) {                                                         \
-            ac = Object::makeFixnum(r);                                                      \
+#define ADD_OR_SUB(fixnumOp, flonumOp, slow, who, errorPush)                                \
+    if (!(bothFixnums(x, ac) && fixnumOp(x, ac, &ac))) {                                     \
+        if (vmIsFlonum(x) && vmIsFlonum(ac)) {                                               \
+            KEEP_SP();                                                                       \
+            ac = vmMakeFlonum(vmFlonumValue(x) flonumOp vmFlonumValue(ac));                  \
         } else {                                                                             \
             KEEP_SP();                                                                       \
-            ac = slow(x, ac);                                                                \
+            Object r = slow(x, ac);                                                          \
+            if (r == FalseValue) {                                                           \
+                if (errorPush) PUSH(UnspecifiedValue);                                       \
+                RAISE(raiseWrongArgumentType(vm, who, "number", list2(x, ac), EmptyList));   \
+                NEXT;                                                                        \
+            }                                                                                \
+            ac = r;                                                                          \
         }                                                                                    \
-    } else {                                                                                 \
-        KEEP_SP();                                                                           \
-        Object r = slow(x, ac);                                                              \
-        if (r == FalseValue) {                                                               \
-            if (errorPush) PUSH(UnspecifiedValue);                                           \
-            RAISE(raiseWrongArgumentType(vm, who, "number", list2(x, ac), EmptyList));       \
-            NEXT;                                                                            \
-        }                                                                                    \
-        ac = r;                                                                              \
     }                                                                                        \
     SET_ONE_VALUE()
 
 L_NUMBER_ADD:
     x = POP();
-    ADD_OR_SUB(+, addSlow, "+", false);
+    ADD_OR_SUB(addFixnums, +, addSlow, "+", false);
     NEXT;
 L_NUMBER_SUB:
     x = POP();
-    ADD_OR_SUB(-, subSlow, "-", false);
+    ADD_OR_SUB(subtractFixnums, -, subSlow, "-", false);
     NEXT;
 L_NUMBER_ADD_PUSH:
     x = POP();
-    ADD_OR_SUB(+, addSlow, "+", true);
+    ADD_OR_SUB(addFixnums, +, addSlow, "+", true);
     PUSH(ac);
     NEXT;
 L_NUMBER_SUB_PUSH:
     x = POP();
-    ADD_OR_SUB(-, subSlow, "-", true);
+    ADD_OR_SUB(subtractFixnums, -, subSlow, "-", true);
     PUSH(ac);
     NEXT;
 #undef ADD_OR_SUB
@@ -1293,20 +1464,20 @@ L_BRANCH_NOT_NUMBER_EQUAL:
     BRANCH_COMPARE(Cmp::Eq)
 
 L_REFER_LOCAL_BRANCH_NOT_LT:
-    ac = fp[OPERAND.toFixnum()];
+    ac = LOCAL(OPERAND);
     x = POP();
     BRANCH_COMPARE(Cmp::Lt)
 
 L_REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_LE:
-    x = fp[OPERAND.toFixnum()];
+    x = LOCAL(OPERAND);
     ac = OPERAND;
     BRANCH_COMPARE(Cmp::Le)
 L_REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_GE:
-    x = fp[OPERAND.toFixnum()];
+    x = LOCAL(OPERAND);
     ac = OPERAND;
     BRANCH_COMPARE(Cmp::Ge)
 L_REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_NUMBER_EQUAL:
-    x = fp[OPERAND.toFixnum()];
+    x = LOCAL(OPERAND);
     ac = OPERAND;
     BRANCH_COMPARE(Cmp::Eq)
 #undef BRANCH_COMPARE
@@ -1334,7 +1505,7 @@ L_BRANCH_NOT_NULL:
     BRANCH_IF(ac == TrueValue)
 
 L_REFER_LOCAL_BRANCH_NOT_NULL:
-    ac = makeBoolean(fp[OPERAND.toFixnum()] == EmptyList);
+    ac = makeBoolean(LOCAL(OPERAND) == EmptyList);
     BRANCH_IF(ac == TrueValue)
 
 L_BRANCH_NOT_EQ:
@@ -1352,6 +1523,313 @@ L_BRANCH_NOT_EQUAL:
     ac = makeBoolean(x == ac || (KEEP_SP(), vmEqual(x, ac)));
     BRANCH_IF(ac == TrueValue)
 #undef BRANCH_IF
+
+    // --- Fused forms ----------------------------------------------------------------------------
+    // Threading puts these in place of the first instruction of a pair (see
+    // FusedForm): the first's operands follow at pc, then the second's
+    // handler word and operands, which stay in place for jumps to the second
+    // and for disasm. Each does the common case of both at once; any other
+    // case runs the first instruction on its own (pc still at its operands),
+    // which then dispatches to the second as usual.
+F_SHIFTJ_LOCAL_JMP: {
+    const int m = static_cast<int>(pc[0].toFixnum());
+    const int n = static_cast<int>(pc[1].toFixnum());
+    int k = static_cast<int>(pc[2].toFixnum());
+    shiftDown(sp, m, n);
+    sp -= n;
+    fp = sp - m;
+    while (k-- > 0) dc = dc.toClosure()->previousDisplay();
+    JUMP_BY(pc + 4);
+    NEXT;
+}
+
+    // The loop back-edges of one, two and three loop variables without a
+    // display to drop: threading picks them by SHIFTJ's operands.
+#define SHIFTJ_LOCAL_JMP_OF(m)                                        \
+    {                                                                 \
+        Object* to = reinterpret_cast<Object*>(reinterpret_cast<char*>(sp) - wordOffset(pc[1])) - (m); \
+        for (int i = 0; i < (m); i++) to[i] = sp[i - (m)];            \
+        sp = to + (m);                                                \
+        fp = to;                                                      \
+        JUMP_BY(pc + 4);                                              \
+        NEXT;                                                         \
+    }
+F_SHIFTJ_1_LOCAL_JMP:
+    SHIFTJ_LOCAL_JMP_OF(1)
+F_SHIFTJ_2_LOCAL_JMP:
+    SHIFTJ_LOCAL_JMP_OF(2)
+F_SHIFTJ_3_LOCAL_JMP:
+    SHIFTJ_LOCAL_JMP_OF(3)
+#undef SHIFTJ_LOCAL_JMP_OF
+
+    // REFER_LOCAL_PUSH i; REFER_LOCAL j; and a third instruction: pc is at
+    // i, then REFER_LOCAL's word and j, then the third's word and operands.
+#define LOCALS_BRANCH(kind)                                               \
+    {                                                                     \
+        x = LOCAL(pc[0]);                                                 \
+        const Object y = LOCAL(pc[2]);                                    \
+        if (!bothFixnums(x, y)) goto L_REFER_LOCAL_PUSH;                  \
+        const int r = compareFixnums(kind, x, y);                         \
+        ac = makeBoolean(r);                                              \
+        SET_ONE_VALUE();                                                  \
+        if (r) {                                                          \
+            pc += 5;                                                      \
+        } else {                                                          \
+            JUMP_BY(pc + 4);                                              \
+        }                                                                 \
+        NEXT;                                                             \
+    }
+F3_LOCALS_BRANCH_NOT_LT:
+    LOCALS_BRANCH(Cmp::Lt)
+F3_LOCALS_BRANCH_NOT_LE:
+    LOCALS_BRANCH(Cmp::Le)
+F3_LOCALS_BRANCH_NOT_GT:
+    LOCALS_BRANCH(Cmp::Gt)
+F3_LOCALS_BRANCH_NOT_GE:
+    LOCALS_BRANCH(Cmp::Ge)
+F3_LOCALS_BRANCH_NOT_NUMBER_EQUAL:
+    LOCALS_BRANCH(Cmp::Eq)
+#undef LOCALS_BRANCH
+
+F3_LOCALS_NUMBER_ADD_PUSH: {
+    Object r;
+    x = LOCAL(pc[0]);
+    const Object y = LOCAL(pc[2]);
+    if (!(bothFixnums(x, y) && addFixnums(x, y, &r))) goto L_REFER_LOCAL_PUSH;
+    ac = r;
+    PUSH(r);
+    SET_ONE_VALUE();
+    pc += 4;
+    NEXT;
+}
+
+F3_LOCALS_CAR_PUSH:
+    x = LOCAL(pc[2]);
+    if (!x.isPair()) goto L_REFER_LOCAL_PUSH;
+    PUSH(LOCAL(pc[0]));
+    PUSH(x.car());
+    ac = x;
+    SET_ONE_VALUE();
+    pc += 4;
+    NEXT;
+
+F3_LOCALS_CDR_PUSH:
+    x = LOCAL(pc[2]);
+    if (!x.isPair()) goto L_REFER_LOCAL_PUSH;
+    PUSH(LOCAL(pc[0]));
+    PUSH(x.cdr());
+    ac = x;
+    SET_ONE_VALUE();
+    pc += 4;
+    NEXT;
+
+F3_LOCALS_VECTOR_REF: {
+    x = LOCAL(pc[0]);
+    const Object k = LOCAL(pc[2]);
+    if (!x.isVector() || !k.isFixnum() ||
+        static_cast<uint64_t>(k.toFixnum()) >= static_cast<uint64_t>(x.toVector()->length())) {
+        goto L_REFER_LOCAL_PUSH;
+    }
+    ac = x.toVector()->data()[k.toFixnum()];
+    SET_ONE_VALUE();
+    pc += 4;
+    NEXT;
+}
+
+F_REFER_LOCAL_PUSH_REFER_LOCAL:
+    PUSH(LOCAL(pc[0]));
+    ac = LOCAL(pc[2]);
+    SET_ONE_VALUE();
+    pc += 3;
+    NEXT;
+
+F_REFER_LOCAL_PUSH_REFER_LOCAL_PUSH:
+    PUSH(LOCAL(pc[0]));
+    PUSH(LOCAL(pc[2]));
+    pc += 3;
+    NEXT;
+
+F_REFER_LOCAL_CAR_PUSH:
+    x = LOCAL(pc[0]);
+    if (!x.isPair()) goto L_REFER_LOCAL;
+    ac = x;
+    PUSH(x.car());
+    SET_ONE_VALUE();
+    pc += 2;
+    NEXT;
+
+F_REFER_LOCAL_CDR_PUSH:
+    x = LOCAL(pc[0]);
+    if (!x.isPair()) goto L_REFER_LOCAL;
+    ac = x;
+    PUSH(x.cdr());
+    SET_ONE_VALUE();
+    pc += 2;
+    NEXT;
+
+F_REFER_LOCAL_VECTOR_REF: {
+    const Object k = LOCAL(pc[0]);
+    x = sp[-1];
+    if (!x.isVector() || !k.isFixnum() ||
+        static_cast<uint64_t>(k.toFixnum()) >= static_cast<uint64_t>(x.toVector()->length())) {
+        goto L_REFER_LOCAL;
+    }
+    sp--;
+    ac = x.toVector()->data()[k.toFixnum()];
+    SET_ONE_VALUE();
+    pc += 2;
+    NEXT;
+}
+
+F_REFER_LOCAL_RETURN:
+    ac = LOCAL(pc[0]);
+    SET_ONE_VALUE();
+    returnCount = static_cast<int>(pc[2].toFixnum());
+    goto return_common;
+
+F_REFER_LOCAL_PUSH_CONSTANT_NUMBER_ADD_PUSH: {
+    Object r;
+    x = LOCAL(pc[0]);
+    if (!(bothFixnums(x, pc[1]) && addFixnums(x, pc[1], &r))) goto L_REFER_LOCAL_PUSH_CONSTANT;
+    ac = r;
+    PUSH(r);
+    SET_ONE_VALUE();
+    pc += 3;
+    NEXT;
+}
+
+F_REFER_LOCAL_PUSH_CONSTANT_NUMBER_SUB_PUSH: {
+    Object r;
+    x = LOCAL(pc[0]);
+    if (!(bothFixnums(x, pc[1]) && subtractFixnums(x, pc[1], &r))) goto L_REFER_LOCAL_PUSH_CONSTANT;
+    ac = r;
+    PUSH(r);
+    SET_ONE_VALUE();
+    pc += 3;
+    NEXT;
+}
+
+F_VECTOR_REF_PUSH:
+    x = sp[-1];
+    if (!x.isVector() || !ac.isFixnum() ||
+        static_cast<uint64_t>(ac.toFixnum()) >= static_cast<uint64_t>(x.toVector()->length())) {
+        goto L_VECTOR_REF;
+    }
+    ac = x.toVector()->data()[ac.toFixnum()];
+    sp[-1] = ac;
+    SET_ONE_VALUE();
+    pc += 1;
+    NEXT;
+
+F_NUMBER_ADD_RETURN: {
+    Object r;
+    x = sp[-1];
+    if (!(bothFixnums(x, ac) && addFixnums(x, ac, &r))) goto L_NUMBER_ADD;
+    sp--;
+    ac = r;
+    SET_ONE_VALUE();
+    returnCount = static_cast<int>(pc[1].toFixnum());
+    goto return_common;
+}
+
+F_NUMBER_EQUAL_NOT_TEST:
+    // (not (= x ac)) as a test: on to the next word when they differ.
+    x = sp[-1];
+    if (!bothFixnums(x, ac)) goto L_NUMBER_EQUAL;
+    sp--;
+    ac = makeBoolean(x != ac);
+    SET_ONE_VALUE();
+    if (ac != FalseValue) {
+        pc += 2;
+    } else {
+        JUMP_BY(pc + 1);
+    }
+    NEXT;
+
+F_REFER_FREE_INDIRECT:
+    x = FREE(pc[0]);
+    if (!x.isBox()) goto L_REFER_FREE;
+    ac = x.toBox()->value;
+    SET_ONE_VALUE();
+    pc += 2;
+    NEXT;
+
+F_REFER_LOCAL_INDIRECT:
+    x = LOCAL(pc[0]);
+    if (!x.isBox()) goto L_REFER_LOCAL;
+    ac = x.toBox()->value;
+    SET_ONE_VALUE();
+    pc += 2;
+    NEXT;
+
+F_REFER_LOCAL_NUMBER_ADD: {
+    Object r;
+    const Object y = LOCAL(pc[0]);
+    x = sp[-1];
+    if (!(bothFixnums(x, y) && addFixnums(x, y, &r))) goto L_REFER_LOCAL;
+    sp--;
+    ac = r;
+    SET_ONE_VALUE();
+    pc += 2;
+    NEXT;
+}
+
+F_REFER_LOCAL_NUMBER_SUB: {
+    Object r;
+    const Object y = LOCAL(pc[0]);
+    x = sp[-1];
+    if (!(bothFixnums(x, y) && subtractFixnums(x, y, &r))) goto L_REFER_LOCAL;
+    sp--;
+    ac = r;
+    SET_ONE_VALUE();
+    pc += 2;
+    NEXT;
+}
+
+F_SHIFT_LOCAL_CALL: {
+    // SHIFT m n, then LOCAL_CALL argc of the closure in ac.
+    if (__builtin_expect(!ac.isClosure(), 0)) goto L_SHIFT;
+    const int m = static_cast<int>(pc[0].toFixnum());
+    const int n = static_cast<int>(pc[1].toFixnum());
+    argc = static_cast<int>(pc[3].toFixnum());
+    shiftDown(sp, m, n);
+    sp -= n;
+    Closure* c = ac.toClosure();
+    pc += 4;
+    if (sp + c->maxStack + CallSlack >= stackEnd) GROW(c->maxStack + CallSlack);
+    dc = cl = ac;
+    fp = sp - argc;
+    pc = c->body;
+    NEXT;
+}
+
+    // --- Entry fast paths -----------------------------------------------------------------------
+    // The first word of a procedure's code (see EntryFastPaths.h): the
+    // arguments are the frame's locals; a declined native form goes on
+    // with the displaced handler, pc still at that instruction's operands.
+#define ENTRY_FAST_PATH(index, nativeCall, frameWords)                  \
+    {                                                                    \
+        SAVE();                                                          \
+        const Object r = nativeCall;                                     \
+        if (r != Object()) {                                             \
+            ac = r;                                                      \
+            SET_ONE_VALUE();                                             \
+            returnCount = frameWords;                                    \
+            goto return_common;                                          \
+        }                                                                \
+        goto* reinterpret_cast<void*>(entries[index].displaced.raw());   \
+    }
+E_SUBSTRING:
+    ENTRY_FAST_PATH(0, fastSubstring(fp[0], fp[1], fp[2]), 3)
+E_STRING_TO_LIST:
+    ENTRY_FAST_PATH(1, fastStringToList(fp[0], fp[1]), 2)
+E_LIST_TO_STRING:
+    ENTRY_FAST_PATH(2, fastListToString(fp[0]), 1)
+E_STRING_COMPARE:
+    ENTRY_FAST_PATH(3, fastStringCompare(fp[0], fp[1]), 2)
+E_DECODE_INTEGERS:
+    ENTRY_FAST_PATH(4, fastDecodeIntegers(fp[0]), 1)
+#undef ENTRY_FAST_PATH
 
 #undef SAVE
 #undef LOAD

@@ -21,8 +21,27 @@ namespace scheme {
 
 void threadInto(const Object* source, int n, Object* destination);
 Object* threadCode(const Object* source, int n);
+// The same into pointer-free memory, the objects the code refers to kept in
+// a pool for good: for code that lives as long as the process.
+Object* threadPermanentCode(const Object* source, int n);
 
 inline Object handlerOf(Op op) { return VM::labelTable()[instructionWord(op).raw()]; }
+
+// A pair of instructions that threading fuses: where `first` is followed by
+// `second`, the first's handler word becomes `handler`, which does both.
+// Nothing else of the code changes, so the word still reads as `first` (to
+// disasm) and a jump to `second` finds it in place.
+struct FusedForm {
+    Op first;
+    Op second;
+    Object handler;
+    Op third = Op::NOP;  // NOP: a pair; else the third instruction of a triple
+};
+const FusedForm* fusedForms(int* count);
+// The fused SHIFTJ m n 0; LOCAL_JMP of a loop of m = 1..3 variables, else 0.
+Object shiftjLoopHandler(int loopVariables);
+// The instruction a threaded handler word stands for, or -1.
+int instructionOfHandler(Object handlerWord);
 
 // A fresh two-word stub [RETURN handler, Fixnum n].
 Object* freshReturnStub(int n);

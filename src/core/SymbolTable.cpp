@@ -14,11 +14,12 @@ struct Name {
     size_t length;
 };
 
-size_t hashName(Name name)
+uint64_t hashName(Name name)
 {
     uint64_t h = 0xcbf29ce484222325u;
     for (size_t i = 0; i < name.length; i++) h = (h ^ static_cast<uint32_t>(name.units[i])) * 0x100000001b3u;
-    return static_cast<size_t>(h ^ (h >> 29));
+    h ^= h >> 32;
+    return h * 0x9e3779b97f4a7c15u;
 }
 
 bool sameName(Object symbol, Name name)
@@ -32,37 +33,45 @@ bool sameName(Object symbol, Name name)
 }
 
 // Open addressing over a power-of-two array of symbols (0 for a free slot),
-// at most half full. Never shrinks and never destroyed: symbols and their
-// names must outlive every static destructor that might still print one.
-// The array is collector memory reached from static storage, so it is
-// scanned.
+// at most half full, with each symbol's hash beside it so that a probe
+// reads a symbol only when the hashes agree. Never shrinks and never
+// destroyed: symbols and their names must outlive every static destructor
+// that might still print one. The arrays are collector memory reached from
+// static storage, so they are scanned (the hashes are pointer-free).
 Object* symbolSlots;
+uint64_t* symbolHashes;
 size_t symbolSlotCount;
 size_t symbolCount;
+
+size_t firstSlot(uint64_t hash, size_t count) { return static_cast<size_t>(hash >> 40) & (count - 1); }
 
 void growSymbolTable()
 {
     const size_t count = symbolSlotCount ? symbolSlotCount * 2 : 8192;
     Object* slots = allocateObjectArray(count);
+    auto* hashes = static_cast<uint64_t*>(allocateAtomic(count * sizeof(uint64_t)));
     for (size_t i = 0; i < symbolSlotCount; i++) {
         const Object symbol = symbolSlots[i];
         if (symbol == Object()) continue;
-        const Symbol* s = symbol.toSymbol();
-        size_t j = hashName(Name{s->name(), s->length()}) & (count - 1);
+        size_t j = firstSlot(symbolHashes[i], count);
         while (slots[j] != Object()) j = (j + 1) & (count - 1);
         slots[j] = symbol;
+        hashes[j] = symbolHashes[i];
     }
     symbolSlots = slots;
+    symbolHashes = hashes;
     symbolSlotCount = count;
 }
 
 // The slot of the name: its symbol, or the free slot where it belongs.
-Object* slotOf(Name name)
+size_t slotOf(Name name, uint64_t hash)
 {
     if (symbolSlotCount == 0) growSymbolTable();
-    size_t j = hashName(name) & (symbolSlotCount - 1);
-    while (symbolSlots[j] != Object() && !sameName(symbolSlots[j], name)) j = (j + 1) & (symbolSlotCount - 1);
-    return &symbolSlots[j];
+    size_t j = firstSlot(hash, symbolSlotCount);
+    while (symbolSlots[j] != Object() && !(symbolHashes[j] == hash && sameName(symbolSlots[j], name))) {
+        j = (j + 1) & (symbolSlotCount - 1);
+    }
+    return j;
 }
 }  // namespace
 
@@ -75,21 +84,23 @@ namespace {
 template <class Keep>
 Object intern(Name name, Keep keep)
 {
-    Object* slot = slotOf(name);
-    if (*slot != Object()) return *slot;
+    const uint64_t hash = hashName(name);
+    size_t j = slotOf(name, hash);
+    if (symbolSlots[j] != Object()) return symbolSlots[j];
     Object symbol = makeSymbol(keep(), name.length);
     if (2 * (symbolCount + 1) > symbolSlotCount) {
         growSymbolTable();
-        slot = slotOf(name);
+        j = slotOf(name, hash);
     }
-    *slot = symbol;
+    symbolSlots[j] = symbol;
+    symbolHashes[j] = hash;
     ++symbolCount;
     return symbol;
 }
 
 Object find(Name name)
 {
-    const Object symbol = *slotOf(name);
+    const Object symbol = symbolSlots ? symbolSlots[slotOf(name, hashName(name))] : Object();
     return symbol == Object() ? FalseValue : symbol;
 }
 }  // namespace

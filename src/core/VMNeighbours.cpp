@@ -36,8 +36,6 @@ bool vmNumberGt(Object a, Object b) { return numberGt(a, b); }
 bool vmNumberGe(Object a, Object b) { return numberGe(a, b); }
 bool vmIsReal(Object a) { return a.isReal(); }
 bool vmIsNumber(Object a) { return a.isNumber(); }
-bool vmIsFlonum(Object a) { return a.isFlonum(); }
-double vmFlonumValue(Object a) { return flonumValue(a); }
 Object vmMakeFlonum(double d) { return makeFlonum(d); }
 double vmNumberToDouble(Object a) { return numberToDouble(a); }
 

@@ -24,8 +24,9 @@ bool vmNumberGt(Object a, Object b);
 bool vmNumberGe(Object a, Object b);
 bool vmIsReal(Object a);
 bool vmIsNumber(Object a);
-bool vmIsFlonum(Object a);
-double vmFlonumValue(Object a);
+// A flonum's double follows its header (numeric/Number.h checks the layout).
+inline bool vmIsFlonum(Object a) { return a.isFlonum(); }
+inline double vmFlonumValue(Object a) { return *static_cast<const double*>(a.inlinePayload()); }
 Object vmMakeFlonum(double d);
 double vmNumberToDouble(Object a);
 

@@ -68,6 +68,17 @@ private:
 
 Object integerOp(Op op, Object a, Object b)
 {
+    int64_t x, y, v;
+    if (exactIntegerToInt64(a, &x) && exactIntegerToInt64(b, &y)) {
+        // Both within 64 bits: GMP only when the result is not.
+        bool overflow = false;
+        switch (op) {
+        case Add: overflow = __builtin_add_overflow(x, y, &v); break;
+        case Sub: overflow = __builtin_sub_overflow(x, y, &v); break;
+        case Mul: overflow = __builtin_mul_overflow(x, y, &v); break;
+        }
+        if (!overflow) return makeIntegerFromInt64(v);
+    }
     mpz_t r;
     mpz_init(r);
     if (op == Mul && b.isFixnum()) {

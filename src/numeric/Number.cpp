@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/Collector.h"
 #include "numeric/NumberCells.h"
 
 namespace scheme {
@@ -35,12 +36,47 @@ Object makeFlonumFromText(const char* ascii) { return makeFlonum(std::strtod(asc
 
 Object makeFlonumFromText(const CodePointString& text) { return makeFlonumFromText(text.asciiCString()); }
 
+// Bignums are one block: the header, the mpz_t, and, up to InlineLimbs
+// limbs, the limbs themselves, so a small Bignum holds no pointer to other
+// memory and its block is pointer-free. Numbers are immutable: no GMP
+// operation ever writes to a Bignum's value, so GMP never reallocates
+// limbs it did not allocate.
+namespace {
+constexpr int InlineLimbs = 4;
+
+// A Bignum with a copy of z's limbs in its own block (|size| <= InlineLimbs).
+Object makeInlineBignum(mpz_srcptr z)
+{
+    const int limbs = static_cast<int>(mpz_size(z));
+    auto* block = static_cast<word*>(
+        allocateAtomic(sizeof(word) + sizeof(Bignum) + static_cast<size_t>(limbs > 0 ? limbs : 1) * sizeof(mp_limb_t)));
+    block[0] = headerOf(HeapKind::Bignum);
+    auto* b = reinterpret_cast<Bignum*>(block + 1);
+    auto* d = reinterpret_cast<mp_limb_t*>(b + 1);
+    for (int i = 0; i < limbs; i++) d[i] = mpz_getlimbn(z, i);
+    b->value->_mp_alloc = limbs > 0 ? limbs : 1;
+    b->value->_mp_size = z->_mp_size;
+    b->value->_mp_d = d;
+    return Object::fromPointer(block);
+}
+
+// A Bignum that takes over z's limbs (z is not cleared afterwards).
+Object wrapBignum(mpz_srcptr z)
+{
+    auto* block = static_cast<word*>(allocateScanned(sizeof(word) + sizeof(Bignum)));
+    block[0] = headerOf(HeapKind::Bignum);
+    std::memcpy(reinterpret_cast<Bignum*>(block + 1)->value, z, sizeof(mpz_t));
+    return Object::fromPointer(block);
+}
+}  // namespace
+
 // A new Bignum holding a copy of z; z must be outside the fixnum range.
 static Object makeBignumCell(mpz_srcptr z)
 {
-    auto* b = static_cast<Bignum*>(allocatePayload(sizeof(Bignum), false));
-    mpz_init_set(b->value, z);
-    return makeNumberCell(HeapKind::Bignum, b);
+    if (mpz_size(z) <= InlineLimbs) return makeInlineBignum(z);
+    mpz_t copy;
+    mpz_init_set(copy, z);
+    return wrapBignum(copy);
 }
 
 Object makeBignumFromInt32(int32_t v)
@@ -53,9 +89,13 @@ Object makeBignumFromInt32(int32_t v)
 Object makeIntegerFromInt64(int64_t v)
 {
     if (isFixnumRange(v)) return Object::makeFixnum(v);
-    mpz_t z;
-    mpz_init_set_si(z, v);
-    return makeBignumCell(z);
+    // One limb on the stack: the Bignum copies it into its block.
+    mp_limb_t limb = v < 0 ? static_cast<mp_limb_t>(0) - static_cast<mp_limb_t>(v) : static_cast<mp_limb_t>(v);
+    __mpz_struct z;
+    z._mp_alloc = 1;
+    z._mp_size = v < 0 ? -1 : 1;
+    z._mp_d = &limb;
+    return makeInlineBignum(&z);
 }
 
 Object makeIntegerFromUint64(uint64_t v)
@@ -84,9 +124,8 @@ Object takeIntegerFromMpz(mpz_ptr z)
         const long v = mpz_get_si(z);
         if (isFixnumRange(v)) return Object::makeFixnum(v);
     }
-    auto* b = static_cast<Bignum*>(allocatePayload(sizeof(Bignum), false));
-    std::memcpy(b->value, z, sizeof(mpz_t));
-    return makeNumberCell(HeapKind::Bignum, b);
+    if (mpz_size(z) <= InlineLimbs) return makeInlineBignum(z);
+    return wrapBignum(z);
 }
 
 Object takeExactFromMpq(mpq_ptr q)
@@ -329,6 +368,27 @@ double mpqToDouble(mpq_srcptr q)
     mpz_tdiv_qr(quotient, remainder, a, den);
     const double d = roundScaled(quotient, -k, mpz_sgn(remainder) != 0);
     return sign < 0 ? -d : d;
+}
+
+double sqrtRatioToDouble(mpz_srcptr num, mpz_srcptr den)
+{
+    // q = floor(num * 4^s / den) carries at least 129 bits, so its integer
+    // root carries 64: what the two floors drop only sets the sticky bit.
+    const long numBits = static_cast<long>(mpz_sizeinbase(num, 2));
+    const long denBits = static_cast<long>(mpz_sizeinbase(den, 2));
+    const long s = (132 + denBits - numBits) / 2;
+    mpz_t a, d, q, r;
+    mpz_init_set(a, num);
+    mpz_init_set(d, den);
+    if (s > 0) mpz_mul_2exp(a, a, static_cast<mp_bitcnt_t>(2 * s));
+    if (s < 0) mpz_mul_2exp(d, d, static_cast<mp_bitcnt_t>(-2 * s));
+    mpz_init(q);
+    mpz_init(r);
+    mpz_tdiv_qr(q, r, a, d);
+    bool sticky = mpz_sgn(r) != 0;
+    mpz_sqrtrem(a, r, q);
+    sticky = sticky || mpz_sgn(r) != 0;
+    return roundScaled(a, -s, sticky);
 }
 
 // --- Conversions out of numbers -------------------------------------------------------------

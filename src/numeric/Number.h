@@ -48,6 +48,7 @@ class Flonum {
 public:
     double value;
 };
+static_assert(sizeof(Flonum) == sizeof(double), "the run loop reads a flonum's double right after its header");
 
 class Bignum {
 public:
@@ -67,6 +68,27 @@ public:
 
 inline double flonumValue(Object f) { return f.toFlonum()->value; }
 inline mpz_srcptr bignumValue(Object b) { return b.toBignum()->value; }
+
+// An exact integer (fixnum or Bignum) that fits 64 bits, as an int64_t.
+inline bool exactIntegerToInt64(Object x, int64_t* v)
+{
+    if (x.isFixnum()) {
+        *v = x.toFixnum();
+        return true;
+    }
+    if (!x.isBignum()) return false;
+    const __mpz_struct* z = bignumValue(x);
+    const uint64_t limb = static_cast<uint64_t>(z->_mp_d[0]);
+    if (z->_mp_size == 1 && limb <= static_cast<uint64_t>(INT64_MAX)) {
+        *v = static_cast<int64_t>(limb);
+        return true;
+    }
+    if (z->_mp_size == -1 && limb <= static_cast<uint64_t>(INT64_MAX) + 1) {
+        *v = static_cast<int64_t>(0 - limb);
+        return true;
+    }
+    return false;
+}
 inline mpq_srcptr rationalValue(Object q) { return q.toRationalNumber()->value; }
 inline Object complexReal(Object z) { return z.toComplexNumber()->real; }
 inline Object complexImag(Object z) { return z.toComplexNumber()->imag; }
@@ -142,6 +164,8 @@ Object intRemainderBignum(int64_t a, mpz_srcptr b);
 // beyond the double range give the infinities, tiny ones subnormals or 0.
 double mpzToDouble(mpz_srcptr z);
 double mpqToDouble(mpq_srcptr q);
+// The correctly rounded double of the square root of num/den (both > 0).
+double sqrtRatioToDouble(mpz_srcptr num, mpz_srcptr den);
 
 // --- Conversions out of numbers ------------------------------------------------------
 // A fixnum's value, a Flonum's double, the correctly rounded double of a
@@ -164,7 +188,7 @@ bool numberFitsUint32(Object n);
 bool objectIsNumber(Object n);    // a real or any ComplexNumber
 bool objectIsReal(Object n);      // fixnum, Bignum, RationalNumber, Flonum
 bool objectIsRational(Object n);  // exact reals and finite Flonums
-bool objectIsInteger(Object n);   // exact integers and numberIsInteger
+bool objectIsInteger(Object n);   // exact integers and the integral Flonums
 inline bool objectIsExactInteger(Object n) { return n.isFixnum() || n.isBignum(); }
 
 bool numberIsExact(Object n);

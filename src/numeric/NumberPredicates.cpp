@@ -21,7 +21,9 @@ bool objectIsRational(Object n)
 bool objectIsInteger(Object n)
 {
     if (n.isFixnum() || n.isBignum()) return true;
-    if (n.isFlonum() || n.isRationalNumber() || n.isComplexNumber()) return numberIsInteger(n);
+    // A ComplexNumber is never real (its imaginary part is not the exact 0),
+    // so never an integer; integer-valued? looks past an inexact zero part.
+    if (n.isFlonum() || n.isRationalNumber()) return numberIsInteger(n);
     return false;
 }
 

@@ -188,12 +188,10 @@ Object bignumSqrt(mpz_srcptr z)
     Object result;
     if (mpz_sgn(rem) == 0) {
         result = makeIntegerFromMpz(root);
-    } else if (mpz_sizeinbase(magnitude, 2) > 1000) {
-        // The double of the magnitude would overflow; the integer root's
-        // double is already exact to well below its last place.
-        result = makeFlonum(mpzToDouble(root));
     } else {
-        result = makeFlonum(std::sqrt(mpzToDouble(magnitude)));
+        mpz_t one;
+        mpz_init_set_ui(one, 1);
+        result = makeFlonum(sqrtRatioToDouble(magnitude, one));
     }
     if (mpz_sgn(z) > 0) return result;
     return makeComplexNumber(result.isFlonum() ? makeFlonum(0.0) : Zero, result);
@@ -212,13 +210,7 @@ Object rationalSqrt(mpq_srcptr q)
         mpz_sqrt(mpq_denref(root), mpq_denref(magnitude));
         result = makeExactFromMpq(root);
     } else {
-        const Object n = makeIntegerFromMpz(mpq_numref(magnitude));
-        const Object d = makeIntegerFromMpz(mpq_denref(magnitude));
-        const double direct = mpqToDouble(magnitude);
-        if (direct > 1e-300 && direct < 1e300)
-            result = makeFlonum(std::sqrt(direct));
-        else
-            result = makeFlonum(std::exp(0.5 * (exactLogMagnitude(n) - exactLogMagnitude(d))));
+        result = makeFlonum(sqrtRatioToDouble(mpq_numref(magnitude), mpq_denref(magnitude)));
     }
     if (mpq_sgn(q) > 0) return result;
     return makeComplexNumber(result.isFlonum() ? makeFlonum(0.0) : Zero, result);

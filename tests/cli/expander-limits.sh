@@ -3,7 +3,8 @@
 # native stack: a body of 100,000 definitions, an expression nested 100,000
 # deep, and a macro use 100,000 deep (each expansion inside the previous
 # one's output). The sanitizer build, several times slower, runs them at
-# 20,000.
+# 20,000. And code that contains itself (made by a program and given to
+# eval) ends with a syntax violation instead of expanding without end.
 set -u
 kelp=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 n=100000
@@ -50,6 +51,14 @@ awk -v n=$n 'BEGIN {
   print ")"
 }' >macros.sps
 check macros $n
+
+cat >cyclic.sps <<'SPS'
+(import (rnrs) (rnrs eval) (rnrs mutable-pairs))
+(define self (list 'f 1))
+(set-car! self self)
+(display (guard (c ((syntax-violation? c) (condition-message c))) (eval self (environment '(rnrs)))))
+SPS
+check cyclic "form nested too deep"
 
 [ $status -eq 0 ] && echo "expander limits ($n): ok"
 exit $status

@@ -46,4 +46,11 @@
 (show (let-syntax ((when (syntax-rules () ((_ c e) (if c 'never 'always)))))
         (when #t 'x)))
 
+;; Right-hand sides run in order, those of unused variables too.
+(let ()
+  (define a (begin (display "a") 1))
+  (define unused (display "d"))
+  (define b (begin (display "b") 2))
+  (show (+ a b)))
+
 (show "end")

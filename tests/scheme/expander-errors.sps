@@ -100,3 +100,4 @@
 (write (guard (c (#t (describe c))) (syntax-error* '(bad form) "broken: " "twice"))) (newline)
 (write (guard (c (#t (describe c))) (syntax-error* '(bad form)))) (newline)
 (write (guard (c (#t (describe c))) (syntax-error* '(bad form) 5))) (newline)
+

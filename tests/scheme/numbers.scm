@@ -46,6 +46,8 @@
             (bitwise-xor (- (expt 2 66) 1) (expt 2 65)) (bitwise-not (expt 2 65))))
 (show (list (bitwise-arithmetic-shift 1 100) (bitwise-arithmetic-shift (expt 2 100) -98)
             (bitwise-arithmetic-shift -1 -10) (bitwise-bit-count (- (expt 2 70) 1)) (bitwise-length (expt 2 70))))
+;; square roots of exact numbers beyond the double range, correctly rounded
+(show (list (sqrt (/ (expt 10 310) 3)) (sqrt (/ 1 (* 7 (expt 10 320)))) (sqrt (+ (expt 2 1100) 1))))
 ;; a sum that crosses the fixnum range repeatedly stays exact
 (show (let loop ((i 0) (acc 0)) (if (= i 1000) acc (loop (+ i 1) (+ acc (* i (greatest-fixnum)))))))
 (show (let loop ((i 1) (acc 0)) (if (> i 30) acc (loop (+ i 1) (+ acc (/ 1 i))))))

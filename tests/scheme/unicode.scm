@@ -30,6 +30,17 @@
 (check "char-foldcase capital sharp s" (char-foldcase (integer->char #x1E9E)) (integer->char #xDF))
 (check "char-upcase non-letter" (char-upcase #\1) #\1)
 
+(check "latin-1 simple mappings"
+       (map (lambda (f cs) (map (lambda (c) (char->integer (f (integer->char c)))) cs))
+            (list char-upcase char-downcase char-foldcase char-titlecase)
+            '((#x61 #xFF #xB5 #xDF #xF7) (#x41 #xC0 #xD7 #xDE) (#x41 #xB5 #xDF #xC5) (#xE0 #xDF #x7A)))
+       '((#x41 #x178 #x39C #xDF #xF7) (#x61 #xE0 #xD7 #xFE) (#x61 #x3BC #xDF #xE5) (#xC0 #xDF #x5A)))
+(check "latin-1 properties"
+       (map (lambda (f cs) (map (lambda (c) (f (integer->char c))) cs))
+            (list char-alphabetic? char-whitespace? char-numeric? char-lower-case? char-upper-case? char-general-category)
+            '((#xAA #xB5 #xD7 #xBA #x5F) (#x85 #xA0 #x1F #x0B) (#xB2 #xBC #x30 #xAA) (#xAA #xDF #xFF #xB5)
+              (#xC0 #xD7 #xDE) (#xAD #xA7 #xAB #xBF #x7F)))
+       '((#t #t #f #t #f) (#t #t #f #t) (#t #t #t #f) (#t #t #t #t) (#t #f #t) (Cf Po Pi Po Cc)))
 (check "char-alphabetic?" (map char-alphabetic? (list #\a #\1 #\space (integer->char #x4E00) (integer->char #x345)))
        '(#t #f #f #t #t))
 (check "char-numeric?" (map char-numeric? (list #\7 #\x (integer->char #x663) (integer->char #xBD)))
@@ -60,6 +71,9 @@
 (check "string-upcase sharp s" (string-upcase (s #x73 #x74 #x72 #x61 #xDF #x65)) "STRASSE")
 (check "string-upcase ligature" (string-upcase (s #xFB01)) "FI")
 (check "string-upcase j caron" (string-upcase (s #x1F0)) (s #x4A #x30C))
+(check "string-upcase latin-1, special and beyond the BMP"
+       (string-upcase (s #x61 #xDF #x10428 #x5A #xE9 #xFF #xB5)) (s #x41 #x53 #x53 #x10400 #x5A #xC9 #x178 #x39C))
+(check "string-upcase empty" (string-upcase "") "")
 (check "string-downcase" (string-downcase "Hello, WORLD!") "hello, world!")
 (check "string-downcase final sigma" (string-downcase (s #x3A3 #x391 #x3A3))
        (s #x3C3 #x3B1 #x3C2))
@@ -69,9 +83,19 @@
 (check "string-downcase inner sigma" (string-downcase (s #x61 #x3A3 #x62)) (s #x61 #x3C3 #x62))
 (check "string-downcase sigma before apostrophe" (string-downcase (s #x61 #x3A3 #x27)) (s #x61 #x3C2 #x27))
 (check "string-downcase dotted I" (string-downcase (s #x130)) (s #x69 #x307))
+(check "string-downcase latin-1, special and beyond the BMP"
+       (string-downcase (s #x41 #x130 #x3A3 #x20 #xC9 #x10400 #x3A3)) (s #x61 #x69 #x307 #x3C2 #x20 #xE9 #x10428 #x3C2))
 (check "string-foldcase" (string-foldcase "Hello") "hello")
 (check "string-foldcase sharp s" (string-foldcase (s #xDF)) "ss")
 (check "string-foldcase sigmas" (string-foldcase (s #x3A3 #x391 #x3C2)) (s #x3C3 #x3B1 #x3C3))
+(check "string-foldcase latin-1, special and beyond the BMP"
+       (string-foldcase (s #x41 #xDF #x3A3 #xC9 #x10400 #xB5)) (s #x61 #x73 #x73 #x3C3 #xE9 #x10428 #x3BC))
+(check "case mappings give new strings"
+       (let* ((a (string-copy "abc")) (b (string-downcase a)) (c (string-normalize-nfc a)))
+         (string-set! b 0 #\x)
+         (string-set! c 0 #\y)
+         (list a b c (eq? a b) (eq? a c)))
+       '("abc" "xbc" "ybc" #f #f))
 (check "string-titlecase words" (string-titlecase "hello wORLD") "Hello World")
 (check "string-titlecase apostrophe" (string-titlecase "don't stop") "Don't Stop")
 (check "string-titlecase hyphen" (string-titlecase "HELLO-WORLD") "Hello-World")

@@ -89,8 +89,9 @@ static bool isSubrOf(Object procedure, BuiltinFunction f)
 
 uint64_t GenericHashTraits::hash(Object key)
 {
-    Object h = isSubrOf(functorHashProcedure, eqvHashEx) ? eqvHashEx(functorVM, 1, &key)
-                                                         : functorVM->callWith1(functorHashProcedure, key);
+    // What eqv-hash answers: the low 29 bits.
+    if (isSubrOf(functorHashProcedure, eqvHashEx)) return eqvHashValue(key) & 0x1fffffffu;
+    Object h = functorVM->callWith1(functorHashProcedure, key);
     // By the value: a fixnum's, or a bignum's low 32 bits (never the word of
     // a fresh bignum, which differs between equal values).
     if (h.isFixnum() && h.toFixnum() >= 0) return static_cast<uint32_t>(h.toFixnum());
@@ -103,10 +104,7 @@ uint64_t GenericHashTraits::hash(Object key)
 
 bool GenericHashTraits::equal(Object stored, Object probe)
 {
-    if (isSubrOf(functorEquivalenceProcedure, eqvPEx)) {
-        Object args[2] = {stored, probe};
-        return eqvPEx(functorVM, 2, args) != FalseValue;
-    }
+    if (isSubrOf(functorEquivalenceProcedure, eqvPEx)) return stored.eqv(probe);
     return functorVM->callWith2Guarded(functorEquivalenceProcedure, stored, probe) != FalseValue;
 }
 

@@ -206,6 +206,10 @@ public:
     static void operator delete(void* p) { GC_FREE(p); }
 };
 
+// What eqv-hash and equal-hash answer, before the cut to 29 bits.
+uint32_t eqvHashValue(Object o);
+uint32_t equalHashValue(Object o);
+
 // The table of a cell of kind EqHashTable, EqvHashTable or GenericHashTable;
 // null for any other object.
 HashTable* toHashTable(Object table);

@@ -82,7 +82,45 @@ uint32_t textHash(const std::string& text)
 // compares a part that is not a flonum by value (1+2.0i and 1.0+2.0i are
 // eqv). A finite flonum part hashes as its exact value, so 0, 0.0 and -0.0
 // agree.
-uint32_t exactHash(Object n) { return textHash(numberToText(n, 10)) ^ 0x9e3779b9u; }
+// textHash of a fixnum's decimal text, without making the text: the text
+// hash is the sum of each character times 31 to the power of the number of
+// characters after it, so the digits are taken from the right, two at a
+// time.
+struct DigitPairHashes {
+    uint32_t of[100];  // textHash of the two digits of 0 .. 99
+    constexpr DigitPairHashes() : of()
+    {
+        for (uint32_t r = 0; r < 100; r++) of[r] = ('0' + r / 10) * 31 + ('0' + r % 10);
+    }
+};
+constexpr DigitPairHashes digitPairHashes;
+
+uint32_t fixnumTextHash(int64_t v)
+{
+    uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    uint32_t h = 0;
+    uint32_t power = 1;
+    while (magnitude >= 100) {
+        h += digitPairHashes.of[magnitude % 100] * power;
+        power *= 31 * 31;
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        h += digitPairHashes.of[magnitude] * power;
+        power *= 31 * 31;
+    } else {
+        h += static_cast<uint32_t>('0' + magnitude) * power;
+        power *= 31;
+    }
+    if (v < 0) h += static_cast<uint32_t>('-') * power;
+    return h;
+}
+
+uint32_t exactHash(Object n)
+{
+    if (n.isFixnum()) return fixnumTextHash(n.toFixnum()) ^ 0x9e3779b9u;
+    return textHash(numberToText(n, 10)) ^ 0x9e3779b9u;
+}
 
 uint32_t flonumBitsHash(double d)
 {

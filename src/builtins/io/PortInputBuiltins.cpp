@@ -61,6 +61,8 @@ Object getBytevectorNEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkExactInteger(vm, who, argv[1]));
     if (!numberFitsUint32(argv[1])) return raiseAssertionViolation(vm, who, "value out of range", makeList1(argv[1]));
     const int64_t count = numberToUint32(argv[1]);
+    // Zero bytes are always there to read, also at the end of the data.
+    if (count == 0) return makeByteVector(0);
     ByteBlock block;
     bool failed = false;
     const Object landed = withPortErrorSite(vm, argv[0], who, [&] {
@@ -90,6 +92,7 @@ Object getBytevectorNBangEx(VM* vm, int argc, Object* argv)
         return raiseAssertionViolation(vm, who, "bytevector must be a bytevector with at least start + count elements.",
                                        makeList2(argv[2], argv[3]));
     }
+    if (count == 0) return Object::makeFixnum(0);
     bool failed = false;
     int64_t n = 0;
     const Object landed = withPortErrorSite(vm, argv[0], who, [&] {
@@ -131,8 +134,11 @@ Object getStringNEx(VM* vm, int argc, Object* argv)
     if (!port) return UnspecifiedValue;
     KELP_CHECK(checkFixnum(vm, who, argv[1]));
     const int64_t count = argv[1].toFixnum();
+    if (count < 0) return raiseAssertionViolation(vm, who, "value out of range", makeList1(argv[1]));
+    // Zero characters are always there to read, also at the end of the text.
+    if (count == 0) return makeStringFromCodePointString(CodePointString());
     KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, argv[0], who); }
-    const CodePointString text = count > 0 ? port->getString(static_cast<int>(count)) : CodePointString();
+    const CodePointString text = port->getString(static_cast<int>(count));
     site.disarm();
     return stringOrEof(text);
 }

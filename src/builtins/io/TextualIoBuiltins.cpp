@@ -139,6 +139,7 @@ Object getStringNBangEx(VM* vm, int argc, Object* argv)
         return raiseAssertionViolation(vm, who, "string must be a string with at least start + count elements.",
                                        makeList2(argv[2], argv[3]));
     }
+    if (count == 0) return Object::makeFixnum(0);
     KELP_IO_ERROR_SITE(site) { return raisePendingIoError(vm, argv[0], who); }
     const CodePointString text = port->getString(static_cast<int>(count));
     site.disarm();

@@ -2,12 +2,13 @@
 ;; case folding, character properties, general categories and the four
 ;; normalisation forms.
 ;;
-;; The data lists come from unicode-data.scm (generated, see
-;; tools/gen-unicode-data for their encodings). Small tables are expanded
-;; into eqv hashtables keyed by code point when the image runs; the large
-;; range tables (general categories, numeric values, case-ignorable
-;; characters, word-break classes) stay vectors of range bounds searched by
-;; bisection, which keeps the start-up cost to some 15,000 insertions.
+;; The data come from unicode-data.scm (generated, see tools/gen-unicode-data
+;; for their encodings): each table is a string of encoded integers, which
+;; the collector never traces. Small tables are expanded into eqv hashtables
+;; keyed by code point on first use; the large range tables (general
+;; categories, numeric values, case-ignorable characters, word-break
+;; classes) become vectors of range bounds searched by bisection, also on
+;; first use.
 ;;
 ;; Code points, not characters, are the keys and values of every table:
 ;; they are fixnums, so eqv tables hash them directly.
@@ -23,10 +24,27 @@
       (or table
           (begin (set! table (make)) table)))))
 
-;; Expands a data list of the given encoding (ranges, valued, runs, strides
-;; or mappings) into a new eqv hashtable.
-(define (property-list->hashtable encoding data)
-  (let ((table (make-eqv-hashtable)))
+;; The integers a table's string encodes, in order: each is zigzagged (2n,
+;; or -2n-1 for a negative n) and written in base 32, every digit but the
+;; last as a character from #\x5d, the last one from #\x30.
+(define (unicode/unzigzag z) (if (even? z) (quotient z 2) (- (quotient (+ z 1) 2))))
+
+(define (unicode/decode-integers s)
+  ;; From the end: a final digit starts a number, the continuation digits
+  ;; before it add their higher powers.
+  (let loop ((i (- (string-length s) 1)) (acc '()) (n 0) (weight 1) (in-number #f))
+    (if (< i 0)
+        (if in-number (cons (unicode/unzigzag n) acc) acc)
+        (let ((c (char->integer (string-ref s i))))
+          (if (>= c #x5d)
+              (loop (- i 1) acc (+ n (* weight (- c #x5d))) (* weight 32) #t)
+              (loop (- i 1) (if in-number (cons (unicode/unzigzag n) acc) acc) (- c #x30) 32 #t))))))
+
+;; Expands a table of the given encoding (ranges, valued, runs, strides or
+;; mappings) into a new eqv hashtable.
+(define (property-list->hashtable encoding text)
+  (let ((table (make-eqv-hashtable))
+        (data (unicode/decode-integers text)))
     (case encoding
       ((ranges)
        (let loop ((l data))
@@ -60,8 +78,17 @@
                  (fill (+ i 1)))))
            (loop (cddddr l)))))
       ((mappings)
-       (for-each (lambda (m) (hashtable-set! table (car m) (cdr m))) data)))
+       (unicode/for-each-mapping (lambda (c ds) (hashtable-set! table c ds)) data)))
     table))
+
+;; Calls (f code-point sequence) for each mapping of a decoded mappings table.
+(define (unicode/for-each-mapping f data)
+  (let loop ((l data))
+    (when (pair? l)
+      (let take ((n (cadr l)) (rest (cddr l)) (ds '()))
+        (if (= n 0)
+            (begin (f (car l) (reverse ds)) (loop rest))
+            (take (- n 1) (cdr rest) (cons (car rest) ds)))))))
 
 (define upcase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'strides upcase-alist))))
 (define downcase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'strides downcase-alist))))
@@ -86,12 +113,11 @@
    (lambda ()
      (let ((excluded (property-list->hashtable 'ranges composition-exclusion-list))
            (table (make-eqv-hashtable)))
-       (for-each
-        (lambda (m)
-          (when (and (pair? (cddr m)) (null? (cdddr m)) (not (hashtable-ref excluded (car m) #f)))
-            (hashtable-set! table (cadr m)
-                            (cons (cons (caddr m) (car m)) (hashtable-ref table (cadr m) '())))))
-        canonical-decompose-list)
+       (unicode/for-each-mapping
+        (lambda (c ds)
+          (when (and (pair? ds) (pair? (cdr ds)) (null? (cddr ds)) (not (hashtable-ref excluded c #f)))
+            (hashtable-set! table (car ds) (cons (cons (cadr ds) c) (hashtable-ref table (car ds) '())))))
+        (unicode/decode-integers canonical-decompose-list))
        table))))
 
 ;; Range sets searched by bisection: a vector of inclusive bounds
@@ -106,9 +132,10 @@
                  ((> n (vector-ref v (+ (* 2 mid) 1))) (loop (+ mid 1) hi))
                  (else #t))))))
 
-(define unicode/numeric-vector (list->vector unicode/numeric-property-list))
-(define unicode/case-ignorable-vector (list->vector unicode/case-ignorable-property-list))
-(define unicode/word-break-vector (list->vector unicode/word-break-list))
+(define (unicode/lazy-vector text) (unicode/lazy-table (lambda () (list->vector (unicode/decode-integers text)))))
+(define unicode/numeric-vector (unicode/lazy-vector unicode/numeric-property-list))
+(define unicode/case-ignorable-vector (unicode/lazy-vector unicode/case-ignorable-property-list))
+(define unicode/word-break-vector (unicode/lazy-vector unicode/word-break-list))
 
 ;; Valued range vectors: lo0 hi0 value0 lo1 hi1 value1 ... in increasing
 ;; order; the value of the range holding n, else default.
@@ -123,10 +150,18 @@
 
 ;; The general-category runs as one vector start0 category0 start1
 ;; category1 ..., searched by bisection.
-(define unicode/general-category-vector (list->vector general-category-alist))
+(define unicode/general-category-vector
+  (unicode/lazy-table
+   (lambda ()
+     (let ((v (list->vector (unicode/decode-integers general-category-runs))))
+       (let loop ((i 1))
+         (when (< i (vector-length v))
+           (vector-set! v i (vector-ref general-category-names (vector-ref v i)))
+           (loop (+ i 2))))
+       v))))
 
 (define (unicode/general-category-of n)
-  (let ((v unicode/general-category-vector))
+  (let ((v (unicode/general-category-vector)))
     (let loop ((lo 0) (hi (quotient (vector-length v) 2)))
       ;; Invariant: run lo starts at or below n, run hi (one past the last
       ;; counts as infinity) above it; run 0 starts at 0.
@@ -137,19 +172,22 @@
                 (loop lo mid)
                 (loop mid hi)))))))
 
-;; Latin-1 is most text: its categories are looked up once, here, and kept
-;; by code point.
-(define general-category-hashtable
+;; Latin-1 (code points below 256) is most text: its categories, simple
+;; mappings and properties are also kept in vectors indexed by code point,
+;; each filled by the general lookup on its first use.
+(define (unicode/latin-1-vector f)
   (unicode/lazy-table
    (lambda ()
-     (let ((table (make-eqv-hashtable)))
+     (let ((v (make-vector 256 #f)))
        (let fill ((i 0))
          (if (= i 256)
-             table
-             (begin (hashtable-set! table i (unicode/general-category-of i)) (fill (+ i 1)))))))))
+             v
+             (begin (vector-set! v i (f i)) (fill (+ i 1)))))))))
+
+(define unicode/latin-1-categories (unicode/latin-1-vector unicode/general-category-of))
 
 (define (unicode/code-point-category n)
-  (if (< n 256) (hashtable-ref (general-category-hashtable) n 'Cn) (unicode/general-category-of n)))
+  (if (< n 256) (vector-ref (unicode/latin-1-categories) n) (unicode/general-category-of n)))
 
 ;;; ------------------------------------------------------------------------
 ;;; Character properties
@@ -161,18 +199,37 @@
 
 (define (char-general-category c) (unicode/code-point-category (char->integer c)))
 
-(define (char-whitespace? c) (whitespace-proprety? c))
+(define unicode/latin-1-whitespace (unicode/latin-1-vector (lambda (n) (whitespace-proprety? (integer->char n)))))
+(define (char-whitespace? c)
+  (let ((n (char->integer c)))
+    (if (< n 256) (vector-ref (unicode/latin-1-whitespace) n) (whitespace-proprety? c))))
 
-(define (char-alphabetic? c)
+(define (unicode/alphabetic? c)
   (if (or (memq (char-general-category c) '(Lu Ll Lt Lm Lo Nl)) (other-alphabetic-property? c)) #t #f))
+(define unicode/latin-1-alphabetic (unicode/latin-1-vector (lambda (n) (unicode/alphabetic? (integer->char n)))))
+(define (char-alphabetic? c)
+  (let ((n (char->integer c)))
+    (if (< n 256) (vector-ref (unicode/latin-1-alphabetic) n) (unicode/alphabetic? c))))
 
-(define (char-numeric? c) (unicode/range-vector-member? unicode/numeric-vector (char->integer c)))
+(define unicode/latin-1-numeric
+  (unicode/latin-1-vector (lambda (n) (unicode/range-vector-member? (unicode/numeric-vector) n))))
+(define (char-numeric? c)
+  (let ((n (char->integer c)))
+    (if (< n 256) (vector-ref (unicode/latin-1-numeric) n) (unicode/range-vector-member? (unicode/numeric-vector) n))))
 
-(define (char-upper-case? c)
+(define (unicode/upper-case? c)
   (or (eq? (char-general-category c) 'Lu) (other-uppercase-property? c)))
+(define unicode/latin-1-upper-case (unicode/latin-1-vector (lambda (n) (unicode/upper-case? (integer->char n)))))
+(define (char-upper-case? c)
+  (let ((n (char->integer c)))
+    (if (< n 256) (vector-ref (unicode/latin-1-upper-case) n) (unicode/upper-case? c))))
 
-(define (char-lower-case? c)
+(define (unicode/lower-case? c)
   (or (eq? (char-general-category c) 'Ll) (other-lowercase-property? c)))
+(define unicode/latin-1-lower-case (unicode/latin-1-vector (lambda (n) (unicode/lower-case? (integer->char n)))))
+(define (char-lower-case? c)
+  (let ((n (char->integer c)))
+    (if (< n 256) (vector-ref (unicode/latin-1-lower-case) n) (unicode/lower-case? c))))
 
 (define (char-title-case? c) (eq? (char-general-category c) 'Lt))
 
@@ -182,7 +239,7 @@
         (hashtable-ref (other-uppercase-hashtable) n #f)
         (hashtable-ref (other-lowercase-hashtable) n #f))))
 
-(define (unicode/case-ignorable-code-point? n) (unicode/range-vector-member? unicode/case-ignorable-vector n))
+(define (unicode/case-ignorable-code-point? n) (unicode/range-vector-member? (unicode/case-ignorable-vector) n))
 
 ;;; ------------------------------------------------------------------------
 ;;; Simple (one character to one character) case mapping
@@ -191,10 +248,25 @@
   (let ((m (hashtable-ref table (char->integer c) #f)))
     (if m (integer->char m) c)))
 
-(define (char-upcase c) (unicode/map-char (upcase-hashtable) c))
-(define (char-downcase c) (unicode/map-char (downcase-hashtable) c))
-(define (char-titlecase c) (unicode/map-char (titlecase-hashtable) c))
-(define (char-foldcase c) (unicode/map-char (foldcase-hashtable) c))
+(define (unicode/latin-1-mapping table)
+  (unicode/latin-1-vector (lambda (n) (unicode/map-char (table) (integer->char n)))))
+(define unicode/latin-1-upcase (unicode/latin-1-mapping upcase-hashtable))
+(define unicode/latin-1-downcase (unicode/latin-1-mapping downcase-hashtable))
+(define unicode/latin-1-titlecase (unicode/latin-1-mapping titlecase-hashtable))
+(define unicode/latin-1-foldcase (unicode/latin-1-mapping foldcase-hashtable))
+
+(define (char-upcase c)
+  (let ((n (char->integer c)))
+    (if (< n 256) (vector-ref (unicode/latin-1-upcase) n) (unicode/map-char (upcase-hashtable) c))))
+(define (char-downcase c)
+  (let ((n (char->integer c)))
+    (if (< n 256) (vector-ref (unicode/latin-1-downcase) n) (unicode/map-char (downcase-hashtable) c))))
+(define (char-titlecase c)
+  (let ((n (char->integer c)))
+    (if (< n 256) (vector-ref (unicode/latin-1-titlecase) n) (unicode/map-char (titlecase-hashtable) c))))
+(define (char-foldcase c)
+  (let ((n (char->integer c)))
+    (if (< n 256) (vector-ref (unicode/latin-1-foldcase) n) (unicode/map-char (foldcase-hashtable) c))))
 
 (define (unicode/char-ci-chain ok? chars)
   (let loop ((cs chars))
@@ -202,11 +274,20 @@
         (and (ok? (char->integer (char-foldcase (car cs))) (char->integer (char-foldcase (cadr cs))))
              (loop (cdr cs))))))
 
-(define (char-ci=? a b . rest) (unicode/char-ci-chain = (cons a (cons b rest))))
-(define (char-ci<? a b . rest) (unicode/char-ci-chain < (cons a (cons b rest))))
-(define (char-ci>? a b . rest) (unicode/char-ci-chain > (cons a (cons b rest))))
-(define (char-ci<=? a b . rest) (unicode/char-ci-chain <= (cons a (cons b rest))))
-(define (char-ci>=? a b . rest) (unicode/char-ci-chain >= (cons a (cons b rest))))
+(define (unicode/char-ci-compare ok? a b)
+  (ok? (char->integer (char-foldcase a)) (char->integer (char-foldcase b))))
+
+;; Two arguments, the usual case, make no list.
+(define (char-ci=? a b . rest)
+  (if (null? rest) (unicode/char-ci-compare = a b) (unicode/char-ci-chain = (cons a (cons b rest)))))
+(define (char-ci<? a b . rest)
+  (if (null? rest) (unicode/char-ci-compare < a b) (unicode/char-ci-chain < (cons a (cons b rest)))))
+(define (char-ci>? a b . rest)
+  (if (null? rest) (unicode/char-ci-compare > a b) (unicode/char-ci-chain > (cons a (cons b rest)))))
+(define (char-ci<=? a b . rest)
+  (if (null? rest) (unicode/char-ci-compare <= a b) (unicode/char-ci-chain <= (cons a (cons b rest)))))
+(define (char-ci>=? a b . rest)
+  (if (null? rest) (unicode/char-ci-compare >= a b) (unicode/char-ci-chain >= (cons a (cons b rest)))))
 
 ;;; ------------------------------------------------------------------------
 ;;; Full case mapping of strings
@@ -260,13 +341,60 @@
         (list (if (unicode/final-sigma? s i) #x3C2 #x3C3))
         (special-lowercase n))))
 
-(define (string-upcase s)
-  (unicode/string-map-code-points (lambda (s i) (special-uppercase (unicode/code-point-at s i))) s))
+;; The full mapping of each Latin-1 code point that maps to one character:
+;; that character; #f where it maps to several (or depends on the text).
+(define (unicode/latin-1-full-mapping mapping)
+  (unicode/latin-1-vector
+   (lambda (n)
+     (let ((m (mapping n)))
+       (and (pair? m) (null? (cdr m)) (integer->char (car m)))))))
+(define unicode/latin-1-full-upcase (unicode/latin-1-full-mapping special-uppercase))
+(define unicode/latin-1-full-downcase (unicode/latin-1-full-mapping special-lowercase))
+(define unicode/latin-1-full-foldcase (unicode/latin-1-full-mapping foldcase))
 
-(define (string-downcase s) (unicode/string-map-code-points unicode/lowercase-at s))
+;; The string whose characters are the mappings of s's: a character below
+;; 256 through the table when it has an entry there, any other by the
+;; code points (general s i) gives. The fresh list of s's characters is
+;; overwritten in place, an element by a list where it maps otherwise.
+(define (unicode/string-map-latin-1 table general s)
+  (let ((cs (string->list s)))
+    (let loop ((l cs) (i 0) (simple #t))
+      (if (pair? l)
+          (let* ((n (char->integer (car l)))
+                 (m (and (< n 256) (vector-ref table n))))
+            (if m
+                (begin (set-car! l m) (loop (cdr l) (+ i 1) simple))
+                (begin (set-car! l (general s i)) (loop (cdr l) (+ i 1) #f))))
+          (list->string (if simple cs (unicode/flatten-mapped cs)))))))
+
+;; Characters stay; a list of code points becomes its characters.
+(define (unicode/flatten-mapped l)
+  (let loop ((l l) (acc '()))
+    (cond ((null? l) (reverse acc))
+          ((or (pair? (car l)) (null? (car l))) (loop (cdr l) (unicode/append-reverse-chars (car l) acc)))
+          (else (loop (cdr l) (cons (car l) acc))))))
+
+(define (unicode/append-reverse-chars l acc)
+  (if (null? l) acc (unicode/append-reverse-chars (cdr l) (cons (integer->char (car l)) acc))))
+
+(define (unicode/uppercase-at s i) (special-uppercase (unicode/code-point-at s i)))
+(define (unicode/foldcase-at s i) (foldcase (unicode/code-point-at s i)))
+
+;; A non-string goes the general way, which reports it.
+(define (string-upcase s)
+  (if (string? s)
+      (unicode/string-map-latin-1 (unicode/latin-1-full-upcase) unicode/uppercase-at s)
+      (unicode/string-map-code-points unicode/uppercase-at s)))
+
+(define (string-downcase s)
+  (if (string? s)
+      (unicode/string-map-latin-1 (unicode/latin-1-full-downcase) unicode/lowercase-at s)
+      (unicode/string-map-code-points unicode/lowercase-at s)))
 
 (define (string-foldcase s)
-  (unicode/string-map-code-points (lambda (s i) (foldcase (unicode/code-point-at s i))) s))
+  (if (string? s)
+      (unicode/string-map-latin-1 (unicode/latin-1-full-foldcase) unicode/foldcase-at s)
+      (unicode/string-map-code-points unicode/foldcase-at s)))
 
 ;; Word segmentation for string-titlecase: the word-boundary rules of the
 ;; Unicode text segmentation algorithm for letters, digits, katakana,
@@ -275,7 +403,7 @@
 ;; Extenders (marks, format characters) never start a word: they belong to
 ;; the character before them. The first cased character of each word goes
 ;; to titlecase, every other cased character to lowercase.
-(define (unicode/word-class-of n) (unicode/valued-vector-ref unicode/word-break-vector n 0))
+(define (unicode/word-class-of n) (unicode/valued-vector-ref (unicode/word-break-vector) n 0))
 
 ;; The classes of Latin-1, made on the first titlecasing rather than at
 ;; start-up.
@@ -346,11 +474,17 @@
     (or (null? (cdr s))
         (and (ok? (unicode/string-ci-compare (car s) (cadr s))) (loop (cdr s))))))
 
-(define (string-ci=? a b . rest) (unicode/string-ci-chain (lambda (c) (= c 0)) (cons a (cons b rest))))
-(define (string-ci<? a b . rest) (unicode/string-ci-chain (lambda (c) (< c 0)) (cons a (cons b rest))))
-(define (string-ci>? a b . rest) (unicode/string-ci-chain (lambda (c) (> c 0)) (cons a (cons b rest))))
-(define (string-ci<=? a b . rest) (unicode/string-ci-chain (lambda (c) (<= c 0)) (cons a (cons b rest))))
-(define (string-ci>=? a b . rest) (unicode/string-ci-chain (lambda (c) (>= c 0)) (cons a (cons b rest))))
+;; Two arguments, the usual case, make no list.
+(define (string-ci=? a b . rest)
+  (if (null? rest) (= (unicode/string-ci-compare a b) 0) (unicode/string-ci-chain (lambda (c) (= c 0)) (cons a (cons b rest)))))
+(define (string-ci<? a b . rest)
+  (if (null? rest) (< (unicode/string-ci-compare a b) 0) (unicode/string-ci-chain (lambda (c) (< c 0)) (cons a (cons b rest)))))
+(define (string-ci>? a b . rest)
+  (if (null? rest) (> (unicode/string-ci-compare a b) 0) (unicode/string-ci-chain (lambda (c) (> c 0)) (cons a (cons b rest)))))
+(define (string-ci<=? a b . rest)
+  (if (null? rest) (<= (unicode/string-ci-compare a b) 0) (unicode/string-ci-chain (lambda (c) (<= c 0)) (cons a (cons b rest)))))
+(define (string-ci>=? a b . rest)
+  (if (null? rest) (>= (unicode/string-ci-compare a b) 0) (unicode/string-ci-chain (lambda (c) (>= c 0)) (cons a (cons b rest)))))
 
 ;;; ------------------------------------------------------------------------
 ;;; Normalisation
@@ -494,7 +628,12 @@
   (let ((v (canonical-sort (unicode/decompose-string s compatible?))))
     (unicode/code-point-vector->string v (if composed? (unicode/compose-vector! v) (vector-length v)))))
 
-(define (string-normalize-nfd s) (unicode/normalize s #f #f))
-(define (string-normalize-nfkd s) (unicode/normalize s #t #f))
-(define (string-normalize-nfc s) (unicode/normalize s #f #t))
-(define (string-normalize-nfkc s) (unicode/normalize s #t #t))
+;; ASCII text is in every normal form: no character of it decomposes,
+;; combines or composes. Its UTF-8 form has a byte per character.
+(define (unicode/ascii-string? s)
+  (and (string? s) (= (bytevector-length (string->utf8 s)) (string-length s))))
+
+(define (string-normalize-nfd s) (if (unicode/ascii-string? s) (string-copy s) (unicode/normalize s #f #f)))
+(define (string-normalize-nfkd s) (if (unicode/ascii-string? s) (string-copy s) (unicode/normalize s #t #f)))
+(define (string-normalize-nfc s) (if (unicode/ascii-string? s) (string-copy s) (unicode/normalize s #f #t)))
+(define (string-normalize-nfkc s) (if (unicode/ascii-string? s) (string-copy s) (unicode/normalize s #t #t)))

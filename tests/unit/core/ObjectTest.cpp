@@ -195,6 +195,23 @@ TEST(Lists, SourceInfoOfPlainPairs)
     EXPECT_EQ(pairSourceInfo(cons(FalseValue, FalseValue)), FalseValue);
 }
 
+// A plain pair never reads as one with source information, whatever block
+// the collector hands out for it (after a collection it may give a larger
+// block than asked for).
+TEST(Lists, PlainPairsHaveNoSourceInfoAcrossCollections)
+{
+    int wrong = 0;
+    std::vector<Object, gc_allocator<Object>> kept;
+    for (int i = 0; i < 4000000; i++) {
+        Object p = cons(Object::makeFixnum(i), EmptyList);
+        if (i % 64 == 0) kept.push_back(p);
+        wrong += pairSourceInfo(p) != FalseValue;
+    }
+    for (Object p : kept) wrong += pairSourceInfo(p) != FalseValue;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pairSourceInfo(makePairWithSourceInfo(EmptyList, EmptyList, TrueValue)), TrueValue);
+}
+
 namespace {
 Object testFlonum(double d) { return makeFlonum(d); }
 Object testComplex(Object re, Object im) { return makeComplexNumber(re, im); }
@@ -213,7 +230,8 @@ TEST(Object, NumberPredicates)
         {"2.0", testFlonum(2.0), true, true, true, true},
         {"+inf.0", testFlonum(INFINITY), true, true, false, false},
         {"+nan.0", testFlonum(NAN), true, true, false, false},
-        {"1+0.0i", testComplex(Object::makeFixnum(1), testFlonum(0.0)), true, false, false, 1},
+        // Not rational, so not an integer either (integer-valued? says yes).
+        {"1+0.0i", testComplex(Object::makeFixnum(1), testFlonum(0.0)), true, false, false, 0},
         {"-1/2", makeRationalNumber(1, -2), true, true, true, 0},
         {"2^40", makeIntegerFromInt64(int64_t(1) << 40), true, true, true, 1},
         {"1+2i", testComplex(Object::makeFixnum(1), Object::makeFixnum(2)), true, false, false, false},

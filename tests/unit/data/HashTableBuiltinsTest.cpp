@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <new>
+#include <vector>
 
 #include "builtins/data/HashTable.h"
 #include "core/Builtin.h"
@@ -16,6 +17,7 @@
 #include "io/PortMakers.h"
 #include "numeric/Arithmetic.h"
 #include "numeric/Number.h"
+#include "numeric/NumberText.h"
 
 namespace scheme {
 namespace {
@@ -162,6 +164,24 @@ TEST_F(HashTableBuiltins, HashResultsCountByValue)
             ASSERT_TRUE(h.isFixnum());
             EXPECT_GE(h.toFixnum(), 0);
         }
+    }
+}
+
+// An exact integer's eqv-hash is the hash of its decimal text (string-hash
+// of the same characters), whatever way it is computed.
+TEST_F(HashTableBuiltins, FixnumEqvHashIsTheHashOfItsText)
+{
+    std::vector<int64_t> values = {Object::FixnumMax, Object::FixnumMin, Object::FixnumMax - 1, Object::FixnumMin + 1};
+    for (int64_t i = -1100; i <= 1100; i++) values.push_back(i);
+    for (int64_t p = 10; p <= Object::FixnumMax; p *= 10) {
+        for (int64_t v : {p - 1, p, p + 1, -p - 1, -p, -p + 1, 7 * p + 3}) values.push_back(v);
+    }
+    const int64_t textMark = 0x9e3779b9 & 0x1fffffff;
+    for (int64_t v : values) {
+        if (!Object::fitsFixnum(v)) continue;
+        const Object text = numberToString(fx(v), 10);
+        const int64_t expected = call(stringHashEx, {text}).toFixnum() ^ textMark;
+        ASSERT_EQ(call(eqvHashEx, {fx(v)}), fx(expected)) << v;
     }
 }
 

@@ -119,6 +119,8 @@ const Row rows[] = {
     {"integer?", {"2^40"}, "#t"},
     {"integer?", {"+inf.0"}, "#f"},
     {"integer?", {"1/2"}, "#f"},
+    {"integer?", {"3+0.0i"}, "#f"},
+    {"integer-valued?", {"3+0.0i"}, "#t"},
     {"integer-valued?", {"'a"}, "#f"},
     {"integer-valued?", {"3+0.0i"}, "#t"},
     {"integer-valued?", {"3.5"}, "#f"},

@@ -14,7 +14,10 @@ TEST_F(PortInput, Bytes)
     EXPECT_EQ(call(lookaheadU8Ex, {in}), fx(5));
     EXPECT_EQ(call(lookaheadU8Ex, {in}), fx(5));
     EXPECT_EQ(call(getU8Ex, {in}), fx(5));
-    EXPECT_EQ(call(getBytevectorNEx, {in, fx(0)}), EofObject);
+    // Zero bytes are there to read, also at the end.
+    EXPECT_EQ(contents(call(getBytevectorNEx, {in, fx(0)})), (std::vector<int>{}));
+    EXPECT_EQ(contents(call(getBytevectorNEx, {empty, fx(0)})), (std::vector<int>{}));
+    EXPECT_EQ(call(getBytevectorNBangEx, {empty, bytes({9}), fx(1), fx(0)}), fx(0));
     EXPECT_EQ(contents(call(getBytevectorNEx, {in, fx(2)})), (std::vector<int>{6, 7}));
     Object target = bytes({0, 0, 0});
     EXPECT_EQ(call(getBytevectorNBangEx, {in, target, fx(1), fx(2)}), fx(1));
@@ -40,10 +43,11 @@ TEST_F(PortInput, Text)
     EXPECT_EQ(call(getLineEx, {in}), EofObject);
 
     Object two = makeStringInputPort(CodePointString::fromCString("xy"));
-    EXPECT_EQ(call(getStringNEx, {two, fx(0)}), EofObject);
+    EXPECT_EQ(text(call(getStringNEx, {two, fx(0)})), "");
     EXPECT_EQ(call(lookaheadCharEx, {two}), Object::makeChar('x'));
     EXPECT_EQ(text(call(getStringNEx, {two, fx(5)})), "xy");
     EXPECT_EQ(call(getStringNEx, {two, fx(5)}), EofObject);
+    EXPECT_EQ(text(call(getStringNEx, {two, fx(0)})), "");
     EXPECT_EQ(call(getStringAllEx, {two}), EofObject);
     EXPECT_EQ(text(call(getStringAllEx, {makeStringInputPort(CodePointString::fromCString("ab"))})), "ab");
     EXPECT_EQ(call(getCharEx, {makeStringInputPort(CodePointString::fromCString("z"))}), Object::makeChar('z'));
@@ -55,7 +59,9 @@ TEST_F(PortInput, Text)
     call(closePortEx, {closed});
     call(getCharEx, {closed});
     call(getDatumEx, {makeStringInputPort(CodePointString::fromCString("#e1e99999999"))});
-    ASSERT_EQ(recording.conditions.size(), 3u);
+    call(getStringNEx, {two, fx(-1)});
+    ASSERT_EQ(recording.conditions.size(), 4u);
+    EXPECT_EQ(recording.conditions[3].message, "value out of range");
     EXPECT_EQ(recording.conditions[0].type.rfind("&lexical", 0), 0u);
     EXPECT_EQ(recording.conditions[2].type, "&implementation-restriction");
     EXPECT_EQ(shown(recording.conditions[1].messageObject, recording.conditions[1].message), "port is closed");

@@ -37,8 +37,11 @@ TEST_F(TextualIo, GetStringNBang)
     Object target = str("abcdef");
     EXPECT_EQ(call(getStringNBangEx, {in, target, fx(1), fx(3)}), fx(3));
     EXPECT_EQ(text(target), "ahelef");
-    EXPECT_EQ(call(getStringNBangEx, {in, target, fx(0), fx(0)}), EofObject);
+    EXPECT_EQ(call(getStringNBangEx, {in, target, fx(0), fx(0)}), fx(0));
     EXPECT_EQ(text(target), "ahelef");
+    EXPECT_EQ(call(getStringNBangEx, {in, target, fx(0), fx(5)}), fx(2));
+    EXPECT_EQ(call(getStringNBangEx, {in, target, fx(0), fx(1)}), EofObject);
+    EXPECT_EQ(call(getStringNBangEx, {in, target, fx(0), fx(0)}), fx(0));
 
     ConditionRecording recording;
     call(getStringNBangEx, {in, str("abc"), fx(2), fx(2)});

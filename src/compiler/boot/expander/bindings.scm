@@ -31,7 +31,8 @@
 
 (define (with-expansion-state interaction thunk)
   (let ((saved (list expand/bindings expand/ctx expand/invoke-collector
-                     expand/visit-collector expand/import-collector top-level-context)))
+                     expand/visit-collector expand/import-collector top-level-context
+                     expand/depth)))
     (dynamic-wind
      (lambda ()
        (set! expand/bindings (make-eq-hashtable))
@@ -39,6 +40,7 @@
        (set! expand/invoke-collector '())
        (set! expand/visit-collector '())
        (set! expand/import-collector '())
+       (set! expand/depth 0)
        (set! top-level-context interaction))
      thunk
      (lambda ()
@@ -47,7 +49,8 @@
        (set! expand/invoke-collector (list-ref saved 2))
        (set! expand/visit-collector (list-ref saved 3))
        (set! expand/import-collector (list-ref saved 4))
-       (set! top-level-context (list-ref saved 5))))))
+       (set! top-level-context (list-ref saved 5))
+       (set! expand/depth (list-ref saved 6))))))
 
 (define (expand/collect! list item)
   (if (memq item list) list (cons item list)))

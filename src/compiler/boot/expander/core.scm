@@ -11,7 +11,9 @@
 ;; table gives, else the global of its name; a library-letrec* becomes a
 ;; letrec* that stores each variable in its location once the definitions
 ;; have run, so that the body's own calls stay calls of known local
-;; procedures while other libraries reach the variables by location.
+;; procedures while other libraries reach the variables by location. On the
+;; way, (call-with-values (lambda () e) (lambda formals body)) becomes the
+;; compiler's receive, and local procedures nothing refers to are left out.
 ;;
 ;; Offers: the build- procedures and expanded->core.
 
@@ -103,6 +105,13 @@
             ((not (pair? x)))
             ((eq? (car x) 'quote))
             ((memq (car x) '(lambda case-lambda)) (for-each walk (cddr x)))
+            ;; The bound names themselves are no references.
+            ((and (memq (car x) '(letrec letrec*)) (pair? (cdr x)) (list? (cadr x)))
+             (for-each (lambda (b) (when (pair? b) (for-each walk (cdr b)))) (cadr x))
+             (for-each walk (cddr x)))
+            ((and (eq? (car x) 'library-letrec*) (pair? (cdr x)) (pair? (cddr x)) (list? (caddr x)))
+             (for-each (lambda (b) (when (pair? b) (for-each walk (cdr b)))) (caddr x))
+             (for-each walk (cdddr x)))
             (else (let loop ((x x))
                     (cond ((pair? x) (walk (car x)) (loop (cdr x)))
                           ((symbol? x) (walk x)))))))
@@ -113,17 +122,6 @@
        (= 0 (hashtable-ref expand/reference-counts (car b) 0))
        (pair? (cadr b))
        (eq? (car (cadr b)) 'lambda)))
-
-(define (expand/rest-lambda-binding? b)
-  (and (pair? (cadr b)) (eq? (car (cadr b)) 'lambda) (not (list? (cadr (cadr b))))))
-
-;; The compiler packs the rest arguments twice when it inlines a procedure
-;; whose calls of a rest-parameter procedure it has already turned into
-;; local calls. A reference that is no call keeps such a procedure's calls
-;; ordinary calls.
-(define (expand/with-rest-references bindings body)
-  (let ((refs (map car (filter expand/rest-lambda-binding? bindings))))
-    (if (null? refs) body (cons 'begin (append refs (list body))))))
 
 (define (expand/rewrite x)
   (cond
@@ -149,7 +147,7 @@
              (expand/rewrite (caddr x))
              (list (car x)
                    (map (lambda (b) (list (car b) (expand/rewrite (cadr b)))) bindings)
-                   (expand/with-rest-references bindings (expand/rewrite (caddr x)))))))
+                   (expand/rewrite (caddr x))))))
       ((library-letrec*) (expand/library-letrec*->core x))
       (else (expand/rewrite-application x))))))
 
@@ -180,6 +178,4 @@
           body
           (list 'letrec*
                 (map (lambda (b) (list (car b) (expand/rewrite (caddr b)))) bindings)
-                (expand/with-rest-references
-                 (map (lambda (b) (list (car b) (caddr b))) bindings)
-                 (if (null? stores) body (cons 'begin (append stores (list body))))))))))
+                (if (null? stores) body (cons 'begin (append stores (list body)))))))))

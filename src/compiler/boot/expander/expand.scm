@@ -86,6 +86,12 @@
 
 ;; Expressions ---------------------------------------------------------------------
 
+;; How deep the forms being expanded are nested. Far beyond any program
+;; (the limit is ten times 100,000), it stops a form that contains itself,
+;; which code made by a program can do, before the stack runs out.
+(define expand/depth 0)
+(define expand/depth-limit 1000000)
+
 (define (chi-expr e)
   (cond
    ((identifier? e) (chi-identifier e))
@@ -94,9 +100,14 @@
           (saved expand/context-form))
       (when (and (pair? (expand/datum e)) (source-info (expand/datum e)))
         (set! expand/context-form e))
+      (set! expand/depth (+ expand/depth 1))
+      (when (> expand/depth expand/depth-limit)
+        (set! expand/depth 0)
+        (syntax-violation #f "form nested too deep" e))
       (let ((result (if (identifier? head)
                         (chi-keyword-form e (id->binding head))
                         (chi-application e))))
+        (set! expand/depth (- expand/depth 1))
         (set! expand/context-form saved)
         result)))
    (else (chi-constant e))))

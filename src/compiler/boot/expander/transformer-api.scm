@@ -2,7 +2,7 @@
 ;;
 ;; A built-in macro is a procedure from the syntax object of its use to the
 ;; syntax object of its expansion, registered under the name its `macro`
-;; binding gives (Part of the built-in libraries' table):
+;; binding gives (builtin-library-table.scm):
 ;;
 ;;   (define-transformer (when x)
 ;;     (syntax-match x ()
