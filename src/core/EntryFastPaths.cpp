@@ -44,14 +44,27 @@ Object fastStringToList(Object s, Object range)
     return list;
 }
 
+// The text is made at its final size, a run of characters at a time.
 Object fastListToString(Object chars)
 {
     if (!chars.isList()) return Object();
-    CodePointString text;
+    size_t count = 0;
     for (Object p = chars; p.isPair(); p = p.cdr()) {
         if (!p.car().isChar()) return Object();
-        text.push_back(p.car().toChar());
+        count++;
     }
+    CodePointString text;
+    text.reserve(count);
+    CodePoint run[256];
+    size_t n = 0;
+    for (Object p = chars; p.isPair(); p = p.cdr()) {
+        run[n++] = p.car().toChar();
+        if (n == sizeof run / sizeof run[0]) {
+            text.append(run, n);
+            n = 0;
+        }
+    }
+    text.append(run, n);
     return makeStringFromCodePointString(text);
 }
 
