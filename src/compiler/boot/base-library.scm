@@ -628,8 +628,15 @@
     (if (>= len n) s (string-append s (make-string (- n len) c)))))
 
 (define (string->list s . range)
+  (unless (string? s) (assertion-violation 'string->list (format "string required, but got ~a" s) s))
+  (when (and (pair? range) (pair? (cdr range)) (pair? (cddr range)))
+    (apply assertion-violation 'string->list
+           (format "wrong number of arguments (required between ~d and ~d, got ~d)" 1 3 (+ 1 (length range)))
+           s range))
   (let ((start (if (pair? range) (car range) 0))
         (end (if (and (pair? range) (pair? (cdr range))) (cadr range) (string-length s))))
+    (unless (and (fixnum? start) (fixnum? end) (<= 0 start end (string-length s)))
+      (assertion-violation 'string->list "index out of range" start end))
     (let loop ((i (- end 1)) (acc '()))
       (if (< i start) acc (loop (- i 1) (cons (string-ref s i) acc))))))
 
@@ -1040,7 +1047,12 @@
         (vector-set! v i (vector-ref w i))
         (loop (+ i 1))))))
 
+;; The arguments are checked first: an empty range would otherwise copy
+;; nothing from a non-string and answer "".
 (define (substring s start end)
+  (unless (string? s) (assertion-violation 'substring (format "string required, but got ~a" s) s))
+  (unless (and (fixnum? start) (fixnum? end) (<= 0 start end (string-length s)))
+    (assertion-violation 'substring "index out of range" start end))
   (let ((result (make-string (- end start))))
     (let loop ((i start))
       (if (< i end)
