@@ -196,7 +196,9 @@
         (vector-set! iform 1 proc)
         (vector-set! iform 2 (pass2/optimize-list ($call.args iform) closures))
         (cond
-         ((iform-tag? proc $LAMBDA)
+         ;; A call with an argument count the procedure does not take stays
+         ;; a call: it raises when it runs, if it ever does.
+         ((and (iform-tag? proc $LAMBDA) (pass2/fits? iform proc))
           (pass2/optimize (pass2/expand-inlined-procedure iform proc) closures))
          ((iform-tag? proc $LOCAL-REF)
           (let ((lam (pass2/classify-local-ref-call iform closures)))
@@ -217,6 +219,8 @@
     (cond
      ((not (= ($lvar.set-count lvar) 0)) #f)
      ((not (and (vector? init) (iform-tag? init $LAMBDA))) #f)
+     ;; Unrecorded, it keeps all the procedure's calls ordinary.
+     ((not (pass2/fits? iform init)) #f)
      ((pass2/self-recursing? init closures)
       (vector-set! iform 4 (if ($call.tail? iform) 'tail-rec 'rec))
       (vector-set! init 8 (cons (cons iform closures) ($lambda.calls init)))
@@ -243,6 +247,9 @@
                                     ($call.args call) ($lambda.name lam) call)))
     (compiler/for-each2 (lambda (lvar arg) (vector-set! lvar 2 arg)) lvars args)
     ($let 'let lvars args ($lambda.body lam) ($call.tail? call) #f)))
+
+(define (pass2/fits? call lam)
+  (pass2/argcount-ok? ($call.args call) ($lambda.reqargs lam) ($lambda.optarg lam)))
 
 (define (pass2/argcount-ok? args reqargs optarg)
   (let ((n (length args)))
