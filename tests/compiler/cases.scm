@@ -319,3 +319,7 @@
 (compile (lambda (x) (< 3 2 x)) (REFER_FREE_PUSH 202 CLOSURE 33 1 #f 1 8 (#f lambda x) CONSTANT_PUSH 3 CONSTANT 2 BRANCH_NOT_LT 8 CONSTANT_PUSH 2 REFER_LOCAL 0 NUMBER_LT RETURN 1 CONSTANT_PUSH 3 CONSTANT_PUSH 2 REFER_LOCAL_PUSH 0 REFER_FREE 0 SHIFT_CALL 3 1 3 RETURN 1 HALT NOP NOP NOP))
 (compile (lambda () (letrec ((loop (lambda (n) (if (= n 0) 0 (+ 1 (loop (- n 1))))))) loop)) (CLOSURE 56 0 #f 0 8 (#f lambda) LET_FRAME 2 UNDEF PUSH BOX 0 ENTER 1 REFER_LOCAL_PUSH 0 CLOSURE 30 1 #f 1 11 (#f loop n) REFER_LOCAL_PUSH_CONSTANT_BRANCH_NOT_NUMBER_EQUAL 0 0 5 CONSTANT 0 RETURN 1 CONSTANT_PUSH 1 FRAME 10 REFER_LOCAL_PUSH_CONSTANT 0 1 NUMBER_SUB_PUSH REFER_FREE 0 INDIRECT CALL 1 NUMBER_ADD RETURN 1 ASSIGN_LOCAL 0 REFER_LOCAL 0 INDIRECT LEAVE 1 RETURN 0 HALT NOP NOP NOP NOP NOP))
 (compile (lambda () (define (helper z) z) helper) (CLOSURE 34 0 #f 0 7 (#f lambda) LET_FRAME 1 UNDEF PUSH BOX 0 ENTER 1 CLOSURE 10 1 #f 0 5 (#f helper z) REFER_LOCAL 0 RETURN 1 ASSIGN_LOCAL 0 REFER_LOCAL 0 INDIRECT LEAVE 1 RETURN 0 HALT NOP NOP))
+(run (let ((a 10)) (let a ((i 0) (k (+ a 5))) (if (< i 2) (a (+ i 1) (* k 2)) k))) 60)
+(run (let loop ((loop 3) (n 0)) (if (> loop 0) (list loop n) 'none)) (3 0))
+(run (let ((v 1)) (letrec* ((d (set! v 5)) (b v)) b)) 5)
+(run ((lambda (v) (let ((d (set! v 5)) (b v)) b)) 1) 5)
