@@ -196,6 +196,7 @@ CustomTextualInputPort::CustomTextualInputPort(VM* vm, const CodePointString& id
                                                Object setPosition, Object close)
     : procedures_(vm, id, read, FalseValue, getPosition, setPosition, close), line_(1)
 {
+    dropFinalizer();  // procedures and buffers live in collector memory
 }
 
 int CustomTextualInputPort::close()
@@ -227,6 +228,7 @@ CustomTextualOutputPort::CustomTextualOutputPort(VM* vm, const CodePointString& 
                                                  Object setPosition, Object close)
     : procedures_(vm, id, FalseValue, write, getPosition, setPosition, close)
 {
+    dropFinalizer();  // procedures and buffers live in collector memory
 }
 
 int CustomTextualOutputPort::close()
@@ -244,6 +246,7 @@ CustomTextualInputOutputPort::CustomTextualInputOutputPort(VM* vm, const CodePoi
                                                            Object close)
     : procedures_(vm, id, read, write, getPosition, setPosition, close), line_(1)
 {
+    dropFinalizer();  // procedures and buffers live in collector memory
 }
 
 int CustomTextualInputOutputPort::close()
@@ -345,6 +348,7 @@ CustomBinaryInputPort::CustomBinaryInputPort(VM* vm, const CodePointString& id, 
                                              Object setPosition, Object close)
     : procedures_(vm, id, read, FalseValue, getPosition, setPosition, close), pseudoClosed_(false), held_(-1)
 {
+    dropFinalizer();  // procedures and buffers live in collector memory
 }
 
 int CustomBinaryInputPort::close()
@@ -377,6 +381,7 @@ CustomBinaryOutputPort::CustomBinaryOutputPort(VM* vm, const CodePointString& id
                                                Object setPosition, Object close)
     : procedures_(vm, id, FalseValue, write, getPosition, setPosition, close), pseudoClosed_(false)
 {
+    dropFinalizer();  // procedures and buffers live in collector memory
 }
 
 int CustomBinaryOutputPort::close()
@@ -411,6 +416,7 @@ CustomBinaryInputOutputPort::CustomBinaryInputOutputPort(VM* vm, const CodePoint
                                                          Object getPosition, Object setPosition, Object close)
     : procedures_(vm, id, read, write, getPosition, setPosition, close), pseudoClosed_(false), held_(-1)
 {
+    dropFinalizer();  // procedures and buffers live in collector memory
 }
 
 int CustomBinaryInputOutputPort::close()

@@ -64,14 +64,16 @@ Port::Port() : finalizerRegistered_(false)
     finalizerRegistered_ = true;
 }
 
-Port::~Port()
+void Port::dropFinalizer()
 {
-    // A port destroyed explicitly is not destroyed again by the collector.
     if (finalizerRegistered_) {
         GC_register_finalizer_ignore_self(GC_base(this), nullptr, nullptr, nullptr, nullptr);
         finalizerRegistered_ = false;
     }
 }
+
+// A port destroyed explicitly is not destroyed again by the collector.
+Port::~Port() { dropFinalizer(); }
 
 // TextualOutputPort -----------------------------------------------------
 

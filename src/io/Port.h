@@ -82,6 +82,15 @@ public:
     // the printed name.
     virtual CodePointString sourceName() { return toString(); }
 
+protected:
+    // For a port whose destruction releases nothing outside collector
+    // memory. Such a port must not stay finalisable when it can reach
+    // Scheme procedures: one that its own procedures reach again (a
+    // continuation captured inside read! holds the port) would form a
+    // finalisation cycle, which the collector never frees and reports on
+    // standard error at every collection.
+    void dropFinalizer();
+
 private:
     bool finalizerRegistered_;
 };

@@ -29,7 +29,10 @@ CodePointString bracketName(const char* head, Port* inner)
 // Input ------------------------------------------------------------------
 
 TranscodedTextualInputPort::TranscodedTextualInputPort(BinaryInputPort* port, Transcoder* transcoder)
-    : port_(port), transcoder_(transcoder), isClosed_(false) {}
+    : port_(port), transcoder_(transcoder), isClosed_(false)
+{
+    if (port->getFile() == nullptr) dropFinalizer();  // nothing for the destructor to close
+}
 
 TranscodedTextualInputPort::~TranscodedTextualInputPort()
 {
@@ -54,7 +57,10 @@ CodePoint TranscodedTextualInputPort::getChar() { return transcoder_->getChar(po
 // Output -----------------------------------------------------------------
 
 TranscodedTextualOutputPort::TranscodedTextualOutputPort(BinaryOutputPort* port, Transcoder* transcoder)
-    : port_(port), transcoder_(transcoder), isClosed_(false) {}
+    : port_(port), transcoder_(transcoder), isClosed_(false)
+{
+    if (port->getFile() == nullptr) dropFinalizer();  // nothing for the destructor to close
+}
 
 TranscodedTextualOutputPort::~TranscodedTextualOutputPort()
 {
@@ -83,7 +89,10 @@ void TranscodedTextualOutputPort::flush() { port_->flush(); }
 // Input/output -----------------------------------------------------------
 
 TranscodedTextualInputOutputPort::TranscodedTextualInputOutputPort(BinaryInputOutputPort* port, Transcoder* transcoder)
-    : port_(port), transcoder_(transcoder), isClosed_(false) {}
+    : port_(port), transcoder_(transcoder), isClosed_(false)
+{
+    if (static_cast<BinaryInputPort*>(port)->getFile() == nullptr) dropFinalizer();  // nothing for the destructor to close
+}
 
 TranscodedTextualInputOutputPort::~TranscodedTextualInputOutputPort()
 {

@@ -86,10 +86,26 @@ TEST_F(TextBuiltins, Values)
     EXPECT_EQ(text(call(numberToStringEx, {fx(255), fx(16)})), "ff");
     EXPECT_EQ(text(call(numberToStringEx, {fx(10), fx(2)})), "1010");
     EXPECT_EQ(text(call(numberToStringEx, {fx(255), fx(16), fx(5)})), "ff");
+    EXPECT_EQ(text(call(numberToStringEx, {fx(-255), fx(16)})), "-ff");
+    EXPECT_EQ(text(call(numberToStringEx, {fx(0), fx(8)})), "0");
+    EXPECT_EQ(text(call(numberToStringEx, {fx(Object::FixnumMin)})), "-536870912");
+    EXPECT_EQ(text(call(numberToStringEx, {fx(Object::FixnumMin), fx(2)})), "-100000000000000000000000000000");
+    EXPECT_EQ(text(call(numberToStringEx, {fx(Object::FixnumMax), fx(8)})), "3777777777");
 
     EXPECT_EQ(call(stringToNumberEx, {str("ff"), fx(16)}), fx(255));
     EXPECT_EQ(call(stringToNumberEx, {str("#xff")}), fx(255));
     EXPECT_EQ(call(stringToNumberEx, {str("abc")}), FalseValue);
+    // Short decimal integers, at the edges of the fixnum range and beyond it.
+    EXPECT_EQ(call(stringToNumberEx, {str("+5")}), fx(5));
+    EXPECT_EQ(call(stringToNumberEx, {str("-0")}), fx(0));
+    EXPECT_EQ(call(stringToNumberEx, {str("007"), fx(10)}), fx(7));
+    EXPECT_EQ(call(stringToNumberEx, {str("536870911")}), fx(Object::FixnumMax));
+    EXPECT_EQ(call(stringToNumberEx, {str("-536870912")}), fx(Object::FixnumMin));
+    EXPECT_TRUE(call(stringToNumberEx, {str("536870912")}).isBignum());
+    EXPECT_TRUE(call(stringToNumberEx, {str("-999999999")}).isBignum());
+    EXPECT_EQ(call(stringToNumberEx, {str("12"), fx(8)}), fx(10));
+    for (const char* notNumbers : {"", "-", "+", "1-", "--1", " 1"})
+        EXPECT_EQ(call(stringToNumberEx, {str(notNumbers)}), FalseValue) << notNumbers;
     EXPECT_EQ(call(stringToNumberEx, {str("12abc")}), FalseValue);
     EXPECT_EQ(call(stringToNumberEx, {str("")}), FalseValue);
     EXPECT_TRUE(call(stringToNumberEx, {str("1e3")}).isFlonum());
