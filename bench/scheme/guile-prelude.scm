@@ -1,7 +1,9 @@
 ;; What the benchmark programs use that Guile's default environment lacks.
 (use-modules ((rnrs sorting) #:select (list-sort vector-sort))
-             ((rnrs io ports) #:select (get-line))
+             ((rnrs io ports) #:select (get-line call-with-string-output-port open-string-input-port
+                                        open-bytevector-input-port get-u8))
              ((rnrs base) #:select (vector-map vector-for-each))
+             ((rnrs bytevectors) #:select (string->utf8))
              ((rnrs hashtables)
               #:select (make-eqv-hashtable make-eq-hashtable make-hashtable hashtable-set! hashtable-ref
                         hashtable-update! hashtable-delete! hashtable-size equal-hash string-hash))

@@ -10,10 +10,12 @@ namespace {
 // A finalised transcoded port closes the binary port it wraps only when that
 // is a file port, so buffered output reaches its file; a custom port's close
 // procedure is Scheme code, which a finaliser must never run, and memory
-// ports hold nothing to release.
+// ports hold nothing to release. So only a port over a file is finalised.
+bool wrapsFile(BinaryPort* port) { return port->getFile() != nullptr; }
+
 void closeFromDestructor(BinaryPort* port)
 {
-    if (port->getFile() != nullptr) closeWithoutEscape(port);
+    if (wrapsFile(port)) closeWithoutEscape(port);
 }
 
 CodePointString bracketName(const char* head, Port* inner)
@@ -29,7 +31,10 @@ CodePointString bracketName(const char* head, Port* inner)
 // Input ------------------------------------------------------------------
 
 TranscodedTextualInputPort::TranscodedTextualInputPort(BinaryInputPort* port, Transcoder* transcoder)
-    : port_(port), transcoder_(transcoder), isClosed_(false) {}
+    : port_(port), transcoder_(transcoder), isClosed_(false)
+{
+    if (wrapsFile(port_)) registerFinalizer();
+}
 
 TranscodedTextualInputPort::~TranscodedTextualInputPort()
 {
@@ -54,7 +59,10 @@ CodePoint TranscodedTextualInputPort::getChar() { return transcoder_->getChar(po
 // Output -----------------------------------------------------------------
 
 TranscodedTextualOutputPort::TranscodedTextualOutputPort(BinaryOutputPort* port, Transcoder* transcoder)
-    : port_(port), transcoder_(transcoder), isClosed_(false) {}
+    : port_(port), transcoder_(transcoder), isClosed_(false)
+{
+    if (wrapsFile(port_)) registerFinalizer();
+}
 
 TranscodedTextualOutputPort::~TranscodedTextualOutputPort()
 {
@@ -83,7 +91,10 @@ void TranscodedTextualOutputPort::flush() { port_->flush(); }
 // Input/output -----------------------------------------------------------
 
 TranscodedTextualInputOutputPort::TranscodedTextualInputOutputPort(BinaryInputOutputPort* port, Transcoder* transcoder)
-    : port_(port), transcoder_(transcoder), isClosed_(false) {}
+    : port_(port), transcoder_(transcoder), isClosed_(false)
+{
+    if (wrapsFile(port_)) registerFinalizer();
+}
 
 TranscodedTextualInputOutputPort::~TranscodedTextualInputOutputPort()
 {
