@@ -71,9 +71,9 @@ ReadResult readOneDatum(TextualInputPort* port, Object* datum)
 void VM::bootFromImages()
 {
     KELP_ESCAPE_SITE(this, site);
-    runCodeVector(readImage(this, 0));
+    runCodeVector(readImage(this, 0), true);
     installEntryFastPaths(this);
-    runCodeVector(readImage(this, 1));
+    runCodeVector(readImage(this, 1), true);
     systemRaise = globalValueOrFalse(RaiseSymbol);
     systemStringFoldcase = globalValueOrFalse(internLiteral("string-foldcase"));
 }
@@ -83,7 +83,7 @@ void VM::enterR6rsMode(bool debugExpand)
     r6rsMode = true;
     defineGlobal(internLiteral("debug-expand"), makeBoolean(debugExpand));
     KELP_ESCAPE_SITE(this, site);
-    runCodeVector(readImage(this, 2));
+    runCodeVector(readImage(this, 2), true);
 }
 
 bool VM::loadFile(Object fileNameString)

@@ -119,11 +119,21 @@ static void GC_CALLBACK quietWarning(char* message, GC_word argument)
     std::fprintf(stderr, message, static_cast<unsigned long>(argument));
 }
 
+// The data of the shared libraries Kelp links (the C and C++ runtimes,
+// GMP, Oniguruma) hold no pointers into the collected heap: objects of the
+// collector are reached from Kelp's own data, the stack and the heap. Only
+// the program's own data and the collector's are scanned as roots.
+static int GC_CALLBACK scansLibraryData(const char* name, void*, size_t)
+{
+    return name == nullptr || name[0] == 0 || std::strstr(name, "libgc") != nullptr;
+}
+
 void initCollector()
 {
     static bool done = false;
     if (done) return;
     done = true;
+    GC_register_has_static_roots_callback(scansLibraryData);
     GC_INIT();
     // A heap the boot images fit in (in every mode) without a collection;
     // a program with little live data then collects after some megabytes

@@ -39,7 +39,8 @@ void gmpFreeHook(void* block, size_t size);
 
 [[noreturn]] void fatalOutOfMemory();
 
-// Small blocks (up to SmallObjectGranules granules of 16 bytes) come from
+// Small blocks (up to SmallObjectGranules granules of 16 bytes: 2 KiB, the
+// collector's own limit for small objects) come from
 // free lists of the process's own, refilled a block of the collector's at a
 // time, so the common allocation is a load and a store. They are sized to
 // the granule exactly: the collector's own small blocks carry an extra byte
@@ -52,7 +53,7 @@ void gmpFreeHook(void* block, size_t size);
 // back blocks still waiting on a list.
 namespace collector_detail {
 constexpr size_t GranuleBytes = 16;
-constexpr size_t SmallObjectGranules = 16;
+constexpr size_t SmallObjectGranules = 128;
 extern void* scannedFreeLists[SmallObjectGranules + 1];
 extern void* atomicFreeLists[SmallObjectGranules + 1];
 void* refillScanned(size_t granules);

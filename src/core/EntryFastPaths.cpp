@@ -44,14 +44,27 @@ Object fastStringToList(Object s, Object range)
     return list;
 }
 
+// The text is made at its final size, a run of characters at a time.
 Object fastListToString(Object chars)
 {
     if (!chars.isList()) return Object();
-    CodePointString text;
+    size_t count = 0;
     for (Object p = chars; p.isPair(); p = p.cdr()) {
         if (!p.car().isChar()) return Object();
-        text.push_back(p.car().toChar());
+        count++;
     }
+    CodePointString text;
+    text.reserve(count);
+    CodePoint run[256];
+    size_t n = 0;
+    for (Object p = chars; p.isPair(); p = p.cdr()) {
+        run[n++] = p.car().toChar();
+        if (n == sizeof run / sizeof run[0]) {
+            text.append(run, n);
+            n = 0;
+        }
+    }
+    text.append(run, n);
     return makeStringFromCodePointString(text);
 }
 
@@ -67,6 +80,36 @@ Object fastStringCompare(Object a, Object b)
         if (p[i] != q[i]) return Object::makeFixnum(p[i] < q[i] ? -1 : 1);
     }
     return Object::makeFixnum(x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1);
+}
+
+Object fastDecodeIntegers(Object s)
+{
+    // The encoding of unicode/decode-integers (base-library unicode.scm).
+    if (!s.isString()) return Object();
+    const CodePointString& text = *textOf(s);
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; i++) {
+        if (text[i] < 0x30 || text[i] > 0x7f || (text[i] > 0x4f && text[i] < 0x5d)) return Object();
+    }
+    if (n > 0 && text[n - 1] >= 0x5d) return Object();  // a number without its last digit
+    // Backwards, as the procedure conses, so the list comes out in order.
+    Object list = EmptyList;
+    size_t i = n;
+    while (i > 0) {
+        size_t start = i - 1;  // the final digit
+        while (start > 0 && text[start - 1] >= 0x5d) start--;
+        int64_t z = 0;
+        for (size_t k = start; k < i; k++) {
+            const CodePoint c = text[k];
+            z = z * 32 + (c >= 0x5d ? c - 0x5d : c - 0x30);
+            if (z > (int64_t(1) << 40)) return Object();  // beyond what the tables hold
+        }
+        const int64_t v = z % 2 == 0 ? z / 2 : -(z + 1) / 2;
+        if (!Object::fitsFixnum(v)) return Object();
+        list = cons(Object::makeFixnum(v), list);
+        i = start;
+    }
+    return list;
 }
 
 void installEntryFastPaths(VM* vm)

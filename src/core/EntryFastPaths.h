@@ -36,6 +36,7 @@ Object fastSubstring(Object s, Object start, Object end);                 // (su
 Object fastStringToList(Object s, Object range);                          // (string->list s . range)
 Object fastListToString(Object chars);                                    // (list->string chars)
 Object fastStringCompare(Object a, Object b);                             // (string-compare a b): -1, 0, 1
+Object fastDecodeIntegers(Object s);                                      // (unicode/decode-integers s)
 
 }  // namespace scheme
 

@@ -223,6 +223,33 @@ Object* threadCode(const Object* source, int n)
     return code;
 }
 
+namespace {
+// The pools of the permanent code threaded so far, chained through their
+// first word; static storage, so a root.
+Object* permanentCodePools;
+}  // namespace
+
+Object* threadPermanentCode(const Object* source, int n)
+{
+    // The objects the code refers to go into a pool first (the source still
+    // holds them meanwhile), so the code itself can be pointer-free: the
+    // collector then never scans it. What the run loop later writes into
+    // code operands, GlobalCells, the namespace holds anyway.
+    int pointers = 0;
+    for (int i = 0; i < n; i++) {
+        if (source[i].isPointer()) pointers++;
+    }
+    Object* pool = allocateObjectArray(static_cast<size_t>(pointers) + 1);
+    pool[0] = Object::fromPointer(permanentCodePools);
+    for (int i = 0, j = 1; i < n; i++) {
+        if (source[i].isPointer()) pool[j++] = source[i];
+    }
+    permanentCodePools = pool;
+    auto* code = static_cast<Object*>(allocateAtomic(sizeof(Object) * (n > 0 ? n : 1)));
+    threadInto(source, n, code);
+    return code;
+}
+
 Object* freshReturnStub(int n)
 {
     Object* stub = allocateCode(2);
@@ -247,10 +274,10 @@ Object makeBuiltinClosure(VM*, Object* body, int size, int maxStack, Object sour
 
 // --- Top-level runs ----------------------------------------------------------------
 
-Object VM::runCode(const Object* code, int n)
+Object VM::runCode(const Object* code, int n, bool permanent)
 {
     Object top = topLevelClosure(this);
-    Object* threaded = threadCode(code, n);
+    Object* threaded = permanent ? threadPermanentCode(code, n) : threadCode(code, n);
     top.toClosure()->body = threaded;
     ac = dc = cl = top;
     fp = nullptr;
@@ -258,10 +285,10 @@ Object VM::runCode(const Object* code, int n)
     return dispatchLoop(this, threaded, 0, false);
 }
 
-Object VM::runCodeVector(Object vector)
+Object VM::runCodeVector(Object vector, bool permanent)
 {
     Vector* v = vector.toVector();
-    return runCode(v->data(), v->length());
+    return runCode(v->data(), v->length(), permanent);
 }
 
 // Runs prepared words in the top-level closure, keeping the caller's

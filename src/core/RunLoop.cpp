@@ -327,6 +327,12 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
          Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_CONSTANT_NUMBER_SUB_PUSH))},
         {Op::VECTOR_REF, Op::PUSH, Object(reinterpret_cast<word>(&&F_VECTOR_REF_PUSH))},
         {Op::NUMBER_ADD, Op::RETURN, Object(reinterpret_cast<word>(&&F_NUMBER_ADD_RETURN))},
+        {Op::NUMBER_EQUAL, Op::NOT_TEST, Object(reinterpret_cast<word>(&&F_NUMBER_EQUAL_NOT_TEST))},
+        {Op::REFER_FREE, Op::INDIRECT, Object(reinterpret_cast<word>(&&F_REFER_FREE_INDIRECT))},
+        {Op::REFER_LOCAL, Op::INDIRECT, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_INDIRECT))},
+        {Op::REFER_LOCAL, Op::NUMBER_ADD, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_NUMBER_ADD))},
+        {Op::REFER_LOCAL, Op::NUMBER_SUB, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_NUMBER_SUB))},
+        {Op::SHIFT, Op::LOCAL_CALL, Object(reinterpret_cast<word>(&&F_SHIFT_LOCAL_CALL))},
         // Three instructions.
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_LT)),
          Op::BRANCH_NOT_LT},
@@ -350,6 +356,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {"string->list", 2, true, Object(reinterpret_cast<word>(&&E_STRING_TO_LIST)), Object()},
         {"list->string", 1, false, Object(reinterpret_cast<word>(&&E_LIST_TO_STRING)), Object()},
         {"string-compare", 2, false, Object(reinterpret_cast<word>(&&E_STRING_COMPARE)), Object()},
+        {"unicode/decode-integers", 1, false, Object(reinterpret_cast<word>(&&E_DECODE_INTEGERS)), Object()},
     };
     static const Object shiftjLoopHandlers[4] = {
         Object(), Object(reinterpret_cast<word>(&&F_SHIFTJ_1_LOCAL_JMP)),
@@ -1685,6 +1692,77 @@ F_NUMBER_ADD_RETURN: {
     goto return_common;
 }
 
+F_NUMBER_EQUAL_NOT_TEST:
+    // (not (= x ac)) as a test: on to the next word when they differ.
+    x = sp[-1];
+    if (!bothFixnums(x, ac)) goto L_NUMBER_EQUAL;
+    sp--;
+    ac = makeBoolean(x != ac);
+    SET_ONE_VALUE();
+    if (ac != FalseValue) {
+        pc += 2;
+    } else {
+        JUMP_BY(pc + 1);
+    }
+    NEXT;
+
+F_REFER_FREE_INDIRECT:
+    x = FREE(pc[0]);
+    if (!x.isBox()) goto L_REFER_FREE;
+    ac = x.toBox()->value;
+    SET_ONE_VALUE();
+    pc += 2;
+    NEXT;
+
+F_REFER_LOCAL_INDIRECT:
+    x = LOCAL(pc[0]);
+    if (!x.isBox()) goto L_REFER_LOCAL;
+    ac = x.toBox()->value;
+    SET_ONE_VALUE();
+    pc += 2;
+    NEXT;
+
+F_REFER_LOCAL_NUMBER_ADD: {
+    Object r;
+    const Object y = LOCAL(pc[0]);
+    x = sp[-1];
+    if (!(bothFixnums(x, y) && addFixnums(x, y, &r))) goto L_REFER_LOCAL;
+    sp--;
+    ac = r;
+    SET_ONE_VALUE();
+    pc += 2;
+    NEXT;
+}
+
+F_REFER_LOCAL_NUMBER_SUB: {
+    Object r;
+    const Object y = LOCAL(pc[0]);
+    x = sp[-1];
+    if (!(bothFixnums(x, y) && subtractFixnums(x, y, &r))) goto L_REFER_LOCAL;
+    sp--;
+    ac = r;
+    SET_ONE_VALUE();
+    pc += 2;
+    NEXT;
+}
+
+F_SHIFT_LOCAL_CALL: {
+    // SHIFT m n, then LOCAL_CALL argc of the closure in ac.
+    if (__builtin_expect(!ac.isClosure(), 0)) goto L_SHIFT;
+    const int m = static_cast<int>(pc[0].toFixnum());
+    const int n = static_cast<int>(pc[1].toFixnum());
+    argc = static_cast<int>(pc[3].toFixnum());
+    shiftDown(sp, m, n);
+    sp -= n;
+    Closure* c = ac.toClosure();
+    pc += 4;
+    if (sp + c->maxStack + CallSlack >= stackEnd) GROW(c->maxStack + CallSlack);
+    dc = cl = ac;
+    fp = sp - argc;
+    pc = c->body;
+    NEXT;
+}
+
     // --- Entry fast paths -----------------------------------------------------------------------
     // The first word of a procedure's code (see EntryFastPaths.h): the
     // arguments are the frame's locals; a declined native form goes on
@@ -1709,6 +1787,8 @@ E_LIST_TO_STRING:
     ENTRY_FAST_PATH(2, fastListToString(fp[0]), 1)
 E_STRING_COMPARE:
     ENTRY_FAST_PATH(3, fastStringCompare(fp[0], fp[1]), 2)
+E_DECODE_INTEGERS:
+    ENTRY_FAST_PATH(4, fastDecodeIntegers(fp[0]), 1)
 #undef ENTRY_FAST_PATH
 
 #undef SAVE

@@ -21,6 +21,9 @@ namespace scheme {
 
 void threadInto(const Object* source, int n, Object* destination);
 Object* threadCode(const Object* source, int n);
+// The same into pointer-free memory, the objects the code refers to kept in
+// a pool for good: for code that lives as long as the process.
+Object* threadPermanentCode(const Object* source, int n);
 
 inline Object handlerOf(Op op) { return VM::labelTable()[instructionWord(op).raw()]; }
 

@@ -205,8 +205,10 @@ public:
     static Object dispatchLoop(VM* vm, Object* code, word unused, bool labelTableFlag);
     static const Object* labelTable();
 
-    Object runCode(const Object* code, int n);
-    Object runCodeVector(Object vector);
+    // Permanent code (the boot images', which never goes away) is threaded
+    // into pointer-free memory beside a pool of the objects it refers to.
+    Object runCode(const Object* code, int n, bool permanent = false);
+    Object runCodeVector(Object vector, bool permanent = false);
 
     Object callWith0(Object proc);
     Object callWith1(Object proc, Object arg);

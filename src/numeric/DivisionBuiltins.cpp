@@ -56,8 +56,16 @@ Object flonumDivision(Division kind, double x, double y)
     return makeFlonum(r);
 }
 
+// Two fixnums and a divisor that is not 0, the usual case, are answered
+// before any check.
+bool fixnumOperands(int argc, const Object* argv)
+{
+    return argc == 2 && argv[0].isFixnum() && argv[1].isFixnum() && argv[1] != Zero;
+}
+
 Object integerDivision(VM* vm, const char* who, int argc, Object* argv, Division kind)
 {
+    if (fixnumOperands(argc, argv)) return exactDivision(kind, argv[0], argv[1]);
     KELP_CHECK(checkArgumentCount(vm, who, argc, 2));
     const Object x = argv[0], y = argv[1];
     for (Object operand : {x, y}) {
@@ -81,6 +89,7 @@ Object integerDivision(VM* vm, const char* who, int argc, Object* argv, Division
 
 Object divEx(VM* vm, int argc, Object* argv)
 {
+    if (fixnumOperands(argc, argv)) return fixnumDivToObject(argv[0].toFixnum(), argv[1].toFixnum());
     KELP_CHECK(checkArgumentCount(vm, "div", argc, 2));
     const Object x = argv[0], y = argv[1];
     KELP_CHECK(checkReal(vm, "div", x));
@@ -103,6 +112,7 @@ Object divEx(VM* vm, int argc, Object* argv)
 // The value errors come from div itself, under its own who.
 Object div0Ex(VM* vm, int argc, Object* argv)
 {
+    if (fixnumOperands(argc, argv)) return makeIntegerFromInt64(fixnumDiv0(argv[0].toFixnum(), argv[1].toFixnum()));
     KELP_CHECK(checkArgumentCount(vm, "div0", argc, 2));
     const Object x = argv[0], y = argv[1];
     KELP_CHECK(checkReal(vm, "div0", x));

@@ -202,11 +202,37 @@ Object oddPEx(VM* vm, int argc, Object* argv)
 
 // --- Comparisons, min and max -----------------------------------------------------------------
 
-Object numberEqEx(VM* vm, int argc, Object* argv) { return compareChain(vm, "=", argc, argv, checkAnyNumber, numberEqual); }
-Object numberLtEx(VM* vm, int argc, Object* argv) { return compareChain(vm, "<", argc, argv, checkReal, numberLt); }
-Object numberLeEx(VM* vm, int argc, Object* argv) { return compareChain(vm, "<=", argc, argv, checkReal, numberLe); }
-Object numberGtEx(VM* vm, int argc, Object* argv) { return compareChain(vm, ">", argc, argv, checkReal, numberGt); }
-Object numberGeEx(VM* vm, int argc, Object* argv) { return compareChain(vm, ">=", argc, argv, checkReal, numberGe); }
+// Two fixnums, the usual case when a comparison is passed as a procedure
+// (a sort's less?), compare at once.
+#define KELP_FIXNUM_PAIR_COMPARISON(op)                                                    \
+    if (argc == 2 && argv[0].isFixnum() && argv[1].isFixnum()) return makeBoolean(argv[0].toFixnum() op argv[1].toFixnum())
+
+Object numberEqEx(VM* vm, int argc, Object* argv)
+{
+    KELP_FIXNUM_PAIR_COMPARISON(==);
+    return compareChain(vm, "=", argc, argv, checkAnyNumber, numberEqual);
+}
+Object numberLtEx(VM* vm, int argc, Object* argv)
+{
+    KELP_FIXNUM_PAIR_COMPARISON(<);
+    return compareChain(vm, "<", argc, argv, checkReal, numberLt);
+}
+Object numberLeEx(VM* vm, int argc, Object* argv)
+{
+    KELP_FIXNUM_PAIR_COMPARISON(<=);
+    return compareChain(vm, "<=", argc, argv, checkReal, numberLe);
+}
+Object numberGtEx(VM* vm, int argc, Object* argv)
+{
+    KELP_FIXNUM_PAIR_COMPARISON(>);
+    return compareChain(vm, ">", argc, argv, checkReal, numberGt);
+}
+Object numberGeEx(VM* vm, int argc, Object* argv)
+{
+    KELP_FIXNUM_PAIR_COMPARISON(>=);
+    return compareChain(vm, ">=", argc, argv, checkReal, numberGe);
+}
+#undef KELP_FIXNUM_PAIR_COMPARISON
 
 Object minEx(VM* vm, int argc, Object* argv) { return extremum(vm, "min", argc, argv, numberLt); }
 Object maxEx(VM* vm, int argc, Object* argv) { return extremum(vm, "max", argc, argv, numberGt); }

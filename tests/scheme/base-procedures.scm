@@ -23,6 +23,8 @@
       (lambda (c) (display "raised ") (display (message-of c)) (newline) (k #f))
       (lambda () (call-with-values thunk (lambda vs (for-each (lambda (v) (write v) (display " ")) vs) (newline))))))))
 
+(define (iota-list n) (let loop ((i (- n 1)) (acc '())) (if (< i 0) acc (loop (- i 1) (cons i acc)))))
+
 (define-macro (rows . rs)
   `(begin ,@(map (lambda (r) `(run ',(car r) (lambda () ,(cadr r)))) rs)))
 
@@ -68,6 +70,22 @@
  (vector-for-each-lengths (vector-for-each (lambda (a b) (display a)) (vector 1 2 3) (vector 1 2)))
  (string-for-each-lengths (string-for-each (lambda (a b) (display a)) "abc" "de"))
  (vector-map-type (vector-map + (vector 1) '(1)))
+ ;; two sequences: the elements pairwise in order; what is not a procedure
+ ;; is reported as apply reports it, also when there is nothing to walk
+ (map-two (map cons '(1 2 3) '(a b c)))
+ (map-two-order (let ((seen '())) (map (lambda (a b) (set! seen (cons a seen)) b) '(1 2 3) '(4 5 6)) seen))
+ (map-two-type (map 5 '(1) '(2)))
+ (for-each-two (let ((acc '())) (for-each (lambda (a b) (set! acc (cons (list a b) acc))) '(1 2) '(x y)) acc))
+ (for-each-two-type (for-each 5 '() '()))
+ (vector-map-two (vector-map cons (vector 1 2) (vector 'a 'b)))
+ (vector-map-two-type (vector-map 5 (vector 1) (vector 2)))
+ (vector-for-each-two (let ((acc '())) (vector-for-each (lambda (a b) (set! acc (cons (- a b) acc))) (vector 5 7) (vector 1 2)) acc))
+ (vector-for-each-two-type (vector-for-each 5 (vector) (vector)))
+ (fold-left-two-order (fold-left (lambda (acc a b) (cons (list a b) acc)) '() '(1 2) '(3 4)))
+ (fold-left-two-type (fold-left 5 0 '(1) '(2)))
+ (fold-right-two-order (fold-right (lambda (a b acc) (cons (list a b) acc)) '() '(1 2) '(3 4)))
+ (fold-right-two-type (fold-right 5 0 '() '()))
+ (fold-left-one-type (fold-left 5 0 '(1)))
  (with-exception-handler-types (list (with-exception-handler 5 (lambda () 1))))
  (with-exception-handler-thunk (with-exception-handler (lambda (c) 1) 5))
  ;; bytevector lists
@@ -110,4 +128,12 @@
  (char-ci<?-types (char-ci<? 1 #\a))
  (string-ci=?-types (string-ci=? "a" 1))
  (string-ci=?-three (string-ci=? "a" "b" 3))
- (string-normalize-nfc-type (string-normalize-nfc 1)))
+ (string-normalize-nfc-type (string-normalize-nfc 1))
+ ;; list->string and string-append around 256 characters, where the text is made in runs
+ (list->string-lengths (map (lambda (n) (let ((s (list->string (vector->list (make-vector n #\z)))))
+                                          (list (string-length s) (string=? s (make-string n #\z)))))
+                            '(255 256 257 1000)))
+ (list->string-order (let ((s (list->string (map integer->char (iota-list 600)))))
+                       (list (char->integer (string-ref s 0)) (char->integer (string-ref s 255))
+                             (char->integer (string-ref s 256)) (char->integer (string-ref s 599)))))
+ (string-append-many (string-length (apply string-append (map (lambda (i) (make-string i #\a)) (iota-list 100))))))

@@ -44,3 +44,29 @@
           (lambda (c) (k (list c (radix))))
           (lambda () (parameterize ((radix 99)) (raise 'boom)))))))
 (show (radix))
+;; no values, one, several: each comes back through parameterize,
+;; dynamic-wind and with-exception-handler
+(for-each (lambda (thunk)
+            (call-with-values (lambda () (parameterize ((radix 2)) (thunk))) (lambda vs (show 'parameterize vs)))
+            (call-with-values (lambda () (dynamic-wind (lambda () #f) thunk (lambda () #f))) (lambda vs (show 'dynamic-wind vs)))
+            (call-with-values (lambda () (with-exception-handler (lambda (c) c) thunk)) (lambda vs (show 'handler vs))))
+          (list (lambda () (values)) (lambda () 'one) (lambda () (values 'a 'b 'c)) (lambda () '(a list))))
+;; the before and after thunks of an extent see the bindings in force
+;; around it, on the way in, out, back in and out again
+(define visits '())
+(define (visit what) (set! visits (cons (list what (radix)) visits)))
+(define again #f)
+(parameterize ((radix 11))
+  (dynamic-wind
+   (lambda () (visit 'in))
+   (lambda () (parameterize ((radix 12)) (call/cc (lambda (k) (set! again k))) (visit 'body)))
+   (lambda () (visit 'out))))
+(if (< (length visits) 6) (again #f))
+(show (reverse visits) (radix))
+;; a jump from one parameterize into a sibling one takes its bindings
+(define into #f)
+(define jumps 0)
+(parameterize ((radix 21)) (call/cc (lambda (k) (set! into k))) (show 'sibling (radix) (width)))
+(set! jumps (+ jumps 1))
+(when (= jumps 1) (parameterize ((radix 22) (width 9)) (into #f)))
+(show (radix) (width))

@@ -36,3 +36,18 @@
 (define bigv (list->vector big))
 (vector-sort! > bigv)
 (show (list (vector-ref bigv 0) (vector-ref bigv 19999) (equal? (reverse (vector->list bigv)) sorted)))
+;; the comparisons made: each of an element of the right run with one of
+;; the left, as a top-down merge sort of halves makes them
+(define (calls-of sort input)
+  (let ((calls '()))
+    (sort (lambda (a b) (set! calls (cons (list a b) calls)) (< a b)) input)
+    (reverse calls)))
+(show (calls-of list-sort '(5 1 4 2 3)))
+(show (calls-of vector-sort '#(2 2 1)))
+;; a less? that raises leaves vector-sort!'s vector as it was
+(define w (vector 3 1 'x 2))
+(show (call/cc (lambda (k) (with-exception-handler (lambda (c) (k 'raised)) (lambda () (vector-sort! < w))))))
+(show w)
+;; fixnums, flonums and their mixture
+(show (list-sort < '(2.5 1 -2 0.5 7 -3.5)))
+(show (vector-sort > '#(1 3 -2 3.5 0)))

@@ -93,11 +93,14 @@ Object stringEx(VM* vm, int argc, Object* argv)
 
 Object stringAppendEx(VM* vm, int argc, Object* argv)
 {
-    CodePointString text;
+    size_t total = 0;
     for (int i = 0; i < argc; i++) {
         KELP_CHECK(checkString(vm, "string-append", argv[i]));
-        text.append(textOf(argv[i]));
+        total += textOf(argv[i]).size();
     }
+    CodePointString text;
+    text.reserve(total);  // one block for the result
+    for (int i = 0; i < argc; i++) text.append(textOf(argv[i]));
     return makeStringFromCodePointString(text);
 }
 

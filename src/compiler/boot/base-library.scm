@@ -141,14 +141,24 @@
         (loop (cdr l) (cons (f (car l)) acc))
         (reverse acc))))
 
+;; Two lists of one length and a procedure.
+(define (map2 f a b)
+  (let loop ((a a) (b b) (acc '()))
+    (if (pair? a)
+        (loop (cdr a) (cdr b) (cons (f (car a) (car b)) acc))
+        (reverse acc))))
+
+;; Two lists and a procedure, as common as one list, call f directly: no
+;; argument list per element (apply reports what is not a procedure).
 (define (map f l . ls)
   (list-lengths-checked 'map (cons l ls))
-  (if (null? ls)
-      (map1 f l)
-      (let loop ((lists (cons l ls)) (acc '()))
-        (if (null*? lists)
-            (reverse acc)
-            (loop (map1 cdr lists) (cons (apply f (map1 car lists)) acc))))))
+  (cond ((null? ls) (map1 f l))
+        ((and (null? (cdr ls)) (procedure? f)) (map2 f l (car ls)))
+        (else
+         (let loop ((lists (cons l ls)) (acc '()))
+           (if (null*? lists)
+               (reverse acc)
+               (loop (map1 cdr lists) (cons (apply f (map1 car lists)) acc)))))))
 
 (define (for-each-1 f l)
   (let loop ((l l))
@@ -158,12 +168,17 @@
 
 (define (for-each f l . ls)
   (list-lengths-checked 'for-each (cons l ls))
-  (if (null? ls)
-      (for-each-1 f l)
-      (let loop ((lists (cons l ls)))
-        (unless (null*? lists)
-          (apply f (map1 car lists))
-          (loop (map1 cdr lists))))))
+  (cond ((null? ls) (for-each-1 f l))
+        ((and (null? (cdr ls)) (procedure? f))
+         (let loop ((a l) (b (car ls)))
+           (when (pair? a)
+             (f (car a) (car b))
+             (loop (cdr a) (cdr b)))))
+        (else
+         (let loop ((lists (cons l ls)))
+           (unless (null*? lists)
+             (apply f (map1 car lists))
+             (loop (map1 cdr lists)))))))
 
 (define (list->string chars)
   (let ((s (make-string (length chars))))
@@ -183,35 +198,51 @@
            (assertion-violation who (format "the ~as all should have the same length" kind) seqs))
           (else (loop (cdr ss) (length-of (car ss)))))))
 
-;; One sequence and a procedure, the usual case, calls f directly: no
-;; argument list per element (apply reports what is not a procedure).
+;; One or two sequences and a procedure, the usual cases, call f directly:
+;; no argument list per element (apply reports what is not a procedure).
 (define (vector-for-each f v . vs)
   (let ((n (lengths-checked 'vector-for-each vector? vector-length "vector" (cons v vs))))
-    (if (and (null? vs) (procedure? f))
-        (let loop ((i 0))
-          (when (< i n)
-            (f (vector-ref v i))
-            (loop (+ i 1))))
-        (let loop ((i 0))
-          (when (< i n)
-            (apply f (vector-ref v i) (map1 (lambda (x) (vector-ref x i)) vs))
-            (loop (+ i 1)))))))
+    (cond ((and (null? vs) (procedure? f))
+           (let loop ((i 0))
+             (when (< i n)
+               (f (vector-ref v i))
+               (loop (+ i 1)))))
+          ((and (pair? vs) (null? (cdr vs)) (procedure? f))
+           (let ((w (car vs)))
+             (let loop ((i 0))
+               (when (< i n)
+                 (f (vector-ref v i) (vector-ref w i))
+                 (loop (+ i 1))))))
+          (else
+           (let loop ((i 0))
+             (when (< i n)
+               (apply f (vector-ref v i) (map1 (lambda (x) (vector-ref x i)) vs))
+               (loop (+ i 1))))))))
 
 (define (vector-map f v . vs)
   (let* ((n (lengths-checked 'vector-map vector? vector-length "vector" (cons v vs))) (result (make-vector n)))
-    (if (and (null? vs) (procedure? f))
-        (let loop ((i 0))
-          (if (< i n)
-              (begin
-                (vector-set! result i (f (vector-ref v i)))
-                (loop (+ i 1)))
-              result))
-        (let loop ((i 0))
-          (if (< i n)
-              (begin
-                (vector-set! result i (apply f (vector-ref v i) (map1 (lambda (x) (vector-ref x i)) vs)))
-                (loop (+ i 1)))
-              result)))))
+    (cond ((and (null? vs) (procedure? f))
+           (let loop ((i 0))
+             (if (< i n)
+                 (begin
+                   (vector-set! result i (f (vector-ref v i)))
+                   (loop (+ i 1)))
+                 result)))
+          ((and (pair? vs) (null? (cdr vs)) (procedure? f))
+           (let ((w (car vs)))
+             (let loop ((i 0))
+               (if (< i n)
+                   (begin
+                     (vector-set! result i (f (vector-ref v i) (vector-ref w i)))
+                     (loop (+ i 1)))
+                   result))))
+          (else
+           (let loop ((i 0))
+             (if (< i n)
+                 (begin
+                   (vector-set! result i (apply f (vector-ref v i) (map1 (lambda (x) (vector-ref x i)) vs)))
+                   (loop (+ i 1)))
+                 result))))))
 
 (define (foldl1 f seed l)
   (let loop ((acc seed) (l l))
@@ -225,9 +256,15 @@
             acc
             (loop (apply f acc (map1 car lists)) (map1 cdr lists))))))
 
+(define (foldl2 f seed a b)
+  (let loop ((acc seed) (a a) (b b))
+    (if (pair? a) (loop (f acc (car a) (car b)) (cdr a) (cdr b)) acc)))
+
 (define (fold-left f seed l . ls)
   (list-lengths-checked 'fold-left (cons l ls))
-  (apply foldl f seed l ls))
+  (cond ((null? ls) (foldl1 f seed l))
+        ((and (null? (cdr ls)) (procedure? f)) (foldl2 f seed l (car ls)))
+        (else (apply foldl f seed l ls))))
 
 (define (foldr1 f seed l)
   (let loop ((l (reverse l)) (acc seed))
@@ -247,7 +284,9 @@
 
 (define (fold-right f seed l . ls)
   (list-lengths-checked 'fold-right (cons l ls))
-  (apply foldr f seed l ls))
+  (cond ((null? ls) (foldr1 f seed l))
+        ((and (null? (cdr ls)) (procedure? f)) (foldr2 f seed l (car ls)))
+        (else (apply foldr f seed l ls))))
 
 (define (fold f seed l . ls)
   (if (null? ls)
@@ -567,14 +606,37 @@
 ;; the call that made it is live (guard's way out): it copies no stack.
 ;; %current-winders and %rewind-to! let guard's handler move to the extent
 ;; of the guard form and back without leaving the handler's frame.
+;; %with-bindings is dynamic-bind's extent: (%with-bindings cells body) runs
+;; body with the (parameter . cell) pairs cells in front of the bindings in
+;; force.
 (define call/cc #f)
 (define call-with-current-continuation #f)
 (define %call/ec #f)
 (define %current-winders #f)
 (define %rewind-to! #f)
 (define dynamic-wind #f)
+(define %with-bindings #f)
 
+;; The values of a body, as a receive with a rest list has them: one is
+;; returned as it is, without going through apply.
+(define (values-of results)
+  (if (and (pair? results) (null? (cdr results))) (car results) (apply values results)))
+
+;; A winder is a (before . after) pair of thunks, or the vector
+;; #(cells saved) of a %with-bindings extent: entering it keeps the
+;; bindings in force in saved and puts cells in front of them, leaving it
+;; puts saved back. So binding parameters makes no closures.
 (let ((winders '()))
+  (define (enter-winder w)
+    (if (vector? w)
+        (begin
+          (vector-set! w 1 dynamic-env-local)
+          (set! dynamic-env-local (append (vector-ref w 0) dynamic-env-local)))
+        ((car w))))
+  (define (leave-winder w)
+    (if (vector? w)
+        (set! dynamic-env-local (vector-ref w 1))
+        ((cdr w))))
   ;; The common tail of two winder lists: the extent both share. Mostly y
   ;; is a tail of x (an escape outwards), found without counting.
   (define (common-tail x y)
@@ -594,12 +656,12 @@
       (let leave ((ws winders))
         (unless (eq? ws tail)
           (set! winders (cdr ws))
-          ((cdar ws))
+          (leave-winder (car ws))
           (leave (cdr ws))))
       (let enter ((ws to))
         (unless (eq? ws tail)
           (enter (cdr ws))
-          ((caar ws))
+          (enter-winder (car ws))
           (set! winders ws)))))
   (set! dynamic-wind
         (lambda (before thunk after)
@@ -608,7 +670,16 @@
           (receive results (thunk)
             (set! winders (cdr winders))
             (after)
-            (apply values results))))
+            (values-of results))))
+  (set! %with-bindings
+        (lambda (cells body)
+          (let ((w (vector cells dynamic-env-local)))
+            (set! dynamic-env-local (append cells dynamic-env-local))
+            (set! winders (cons w winders))
+            (receive results (body)
+              (set! winders (cdr winders))
+              (set! dynamic-env-local (vector-ref w 1))
+              (values-of results)))))
   ;; What a VM continuation k is passed on as: on the way it moves the
   ;; winders back to those in force when k was made.
   (define (winding k)
@@ -642,20 +713,13 @@
             (else (converter (car args)))))
     parameter))
 
-;; Every with-exception-handler and guard comes through here: the cells
-;; are made by a plain loop rather than a map over two lists.
+;; The cells are made by a plain loop rather than a map over two lists.
 (define (dynamic-bind parameters new-values body)
-  (let ((cells (let loop ((ps parameters) (vs new-values))
-                 (if (pair? ps)
-                     (cons (cons (car ps) (list ((car ps) (car vs) #t))) (loop (cdr ps) (cdr vs)))
-                     '())))
-        (saved '()))
-    (dynamic-wind
-     (lambda ()
-       (set! saved dynamic-env-local)
-       (set! dynamic-env-local (append cells saved)))
-     body
-     (lambda () (set! dynamic-env-local saved)))))
+  (%with-bindings (let loop ((ps parameters) (vs new-values))
+                    (if (pair? ps)
+                        (cons (cons (car ps) (list ((car ps) (car vs) #t))) (loop (cdr ps) (cdr vs)))
+                        '()))
+                  body))
 
 ;;; ------------------------------------------------------------------------
 ;;; Exceptions and conditions
@@ -663,19 +727,20 @@
 (define current-exception-handler (make-parameter #f))
 (define parent-exception-handler (make-parameter #f))
 
+;; Every guard comes through here. The two parameters convert nothing, so
+;; their cells are made here, as dynamic-bind would make them.
 (define (with-exception-handler new thunk)
   (unless (procedure? new)
     (assertion-violation 'with-exception-handler (format "procedure required, but got ~a" new) new))
   (unless (procedure? thunk)
     (assertion-violation 'with-exception-handler (format "procedure required, but got ~a" thunk) thunk))
   (let ((parent (current-exception-handler)))
-    (dynamic-bind (list parent-exception-handler current-exception-handler)
-                  (list parent
-                        (lambda (condition)
-                          (dynamic-bind (list current-exception-handler)
-                                        (list parent)
-                                        (lambda () (new condition)))))
-                  thunk)))
+    (%with-bindings (list (cons parent-exception-handler (list parent))
+                          (cons current-exception-handler
+                                (list (lambda (condition)
+                                        (%with-bindings (list (cons current-exception-handler (list parent)))
+                                                        (lambda () (new condition)))))))
+                    thunk)))
 
 
 ;; The expander image stores its maker of &non-continuable conditions here.
@@ -835,29 +900,56 @@
         ((less? (car b) (car a)) (cons (car b) (merge-lists less? a (cdr b))))
         (else (cons (car a) (merge-lists less? (cdr a) b)))))
 
-;; A stable merge sort; the merge is iterative so long lists do not nest
-;; native calls.
+;; A stable top-down merge sort of v[lo, hi), tmp holding a copy of the
+;; left run during each merge. The runs are split and merged as a list
+;; merge sort splits and merges them, so less? sees the same calls: of an
+;; element of the right run with one of the left, the right one taken only
+;; when less.
+(define (merge-sort-vector! less? v tmp lo hi)
+  (let ((n (- hi lo)))
+    (when (> n 1)
+      (let ((mid (+ lo (quotient n 2))))
+        (merge-sort-vector! less? v tmp lo mid)
+        (merge-sort-vector! less? v tmp mid hi)
+        (let copy ((i lo))
+          (when (< i mid)
+            (vector-set! tmp i (vector-ref v i))
+            (copy (+ i 1))))
+        (let merge ((i lo) (j mid) (k lo))
+          (cond ((= i mid))  ; what is left of the right run is in place
+                ((= j hi)
+                 (vector-set! v k (vector-ref tmp i))
+                 (merge (+ i 1) j (+ k 1)))
+                ((less? (vector-ref v j) (vector-ref tmp i))
+                 (vector-set! v k (vector-ref v j))
+                 (merge i (+ j 1) (+ k 1)))
+                (else
+                 (vector-set! v k (vector-ref tmp i))
+                 (merge (+ i 1) j (+ k 1)))))))))
+
+;; v sorted in place (the list and vector sorts sort fresh vectors).
+(define (merge-sort! less? v)
+  (let ((n (vector-length v)))
+    (merge-sort-vector! less? v (make-vector n) 0 n)
+    v))
+
+;; A sorted copy of the vector v.
+(define (sorted-vector-copy less? v) (merge-sort! less? (list->vector (vector->list v))))
+
 (define (list-sort less? l)
-  (define (merge a b)
-    (let loop ((a a) (b b) (acc '()))
-      (cond ((null? a) (append (reverse acc) b))
-            ((null? b) (append (reverse acc) a))
-            ((less? (car b) (car a)) (loop a (cdr b) (cons (car b) acc)))
-            (else (loop (cdr a) b (cons (car a) acc))))))
-  (define (sort l n)
-    (if (<= n 1)
-        (if (= n 1) (list (car l)) '())
-        (let ((half (quotient n 2)))
-          (merge (sort l half) (sort (list-tail l half) (- n half))))))
-  (sort l (length l)))
+  (length l)  ; an improper list is reported as length reports it
+  (vector->list (merge-sort! less? (list->vector l))))
 
-(define (vector-sort less? v) (list->vector (list-sort less? (vector->list v))))
+(define (vector-sort less? v) (sorted-vector-copy less? v))
 
+;; The vector changes only once the sort is done, so a less? that raises
+;; leaves it as it was.
 (define (vector-sort! less? v)
-  (let loop ((l (list-sort less? (vector->list v))) (i 0))
-    (when (pair? l)
-      (vector-set! v i (car l))
-      (loop (cdr l) (+ i 1)))))
+  (let ((w (sorted-vector-copy less? v)))
+    (let loop ((i 0))
+      (when (< i (vector-length w))
+        (vector-set! v i (vector-ref w i))
+        (loop (+ i 1))))))
 
 (define (substring s start end)
   (let ((result (make-string (- end start))))
@@ -1109,9 +1201,9 @@
         (if (> (* y y) n) (- y 1) y))))
 
 (define (mod x y) (- x (* (div x y) y)))
-(define (div-and-mod x y) (values (div x y) (mod x y)))
+(define (div-and-mod x y) (let ((d (div x y))) (values d (- x (* d y)))))
 (define (mod0 x y) (- x (* (div0 x y) y)))
-(define (div0-and-mod0 x y) (values (div0 x y) (mod0 x y)))
+(define (div0-and-mod0 x y) (let ((d (div0 x y))) (values d (- x (* d y)))))
 
 (define (rationalize x y)
   (unless (real? x) (assertion-violation 'rationalize (format "expected real, but got ~s as argument 1" x) x))

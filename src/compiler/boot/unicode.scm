@@ -2,12 +2,13 @@
 ;; case folding, character properties, general categories and the four
 ;; normalisation forms.
 ;;
-;; The data lists come from unicode-data.scm (generated, see
-;; tools/gen-unicode-data for their encodings). Small tables are expanded
-;; into eqv hashtables keyed by code point when the image runs; the large
-;; range tables (general categories, numeric values, case-ignorable
-;; characters, word-break classes) stay vectors of range bounds searched by
-;; bisection, which keeps the start-up cost to some 15,000 insertions.
+;; The data come from unicode-data.scm (generated, see tools/gen-unicode-data
+;; for their encodings): each table is a string of encoded integers, which
+;; the collector never traces. Small tables are expanded into eqv hashtables
+;; keyed by code point on first use; the large range tables (general
+;; categories, numeric values, case-ignorable characters, word-break
+;; classes) become vectors of range bounds searched by bisection, also on
+;; first use.
 ;;
 ;; Code points, not characters, are the keys and values of every table:
 ;; they are fixnums, so eqv tables hash them directly.
@@ -23,10 +24,27 @@
       (or table
           (begin (set! table (make)) table)))))
 
-;; Expands a data list of the given encoding (ranges, valued, runs, strides
-;; or mappings) into a new eqv hashtable.
-(define (property-list->hashtable encoding data)
-  (let ((table (make-eqv-hashtable)))
+;; The integers a table's string encodes, in order: each is zigzagged (2n,
+;; or -2n-1 for a negative n) and written in base 32, every digit but the
+;; last as a character from #\x5d, the last one from #\x30.
+(define (unicode/unzigzag z) (if (even? z) (quotient z 2) (- (quotient (+ z 1) 2))))
+
+(define (unicode/decode-integers s)
+  ;; From the end: a final digit starts a number, the continuation digits
+  ;; before it add their higher powers.
+  (let loop ((i (- (string-length s) 1)) (acc '()) (n 0) (weight 1) (in-number #f))
+    (if (< i 0)
+        (if in-number (cons (unicode/unzigzag n) acc) acc)
+        (let ((c (char->integer (string-ref s i))))
+          (if (>= c #x5d)
+              (loop (- i 1) acc (+ n (* weight (- c #x5d))) (* weight 32) #t)
+              (loop (- i 1) (if in-number (cons (unicode/unzigzag n) acc) acc) (- c #x30) 32 #t))))))
+
+;; Expands a table of the given encoding (ranges, valued, runs, strides or
+;; mappings) into a new eqv hashtable.
+(define (property-list->hashtable encoding text)
+  (let ((table (make-eqv-hashtable))
+        (data (unicode/decode-integers text)))
     (case encoding
       ((ranges)
        (let loop ((l data))
@@ -60,8 +78,17 @@
                  (fill (+ i 1)))))
            (loop (cddddr l)))))
       ((mappings)
-       (for-each (lambda (m) (hashtable-set! table (car m) (cdr m))) data)))
+       (unicode/for-each-mapping (lambda (c ds) (hashtable-set! table c ds)) data)))
     table))
+
+;; Calls (f code-point sequence) for each mapping of a decoded mappings table.
+(define (unicode/for-each-mapping f data)
+  (let loop ((l data))
+    (when (pair? l)
+      (let take ((n (cadr l)) (rest (cddr l)) (ds '()))
+        (if (= n 0)
+            (begin (f (car l) (reverse ds)) (loop rest))
+            (take (- n 1) (cdr rest) (cons (car rest) ds)))))))
 
 (define upcase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'strides upcase-alist))))
 (define downcase-hashtable (unicode/lazy-table (lambda () (property-list->hashtable 'strides downcase-alist))))
@@ -86,12 +113,11 @@
    (lambda ()
      (let ((excluded (property-list->hashtable 'ranges composition-exclusion-list))
            (table (make-eqv-hashtable)))
-       (for-each
-        (lambda (m)
-          (when (and (pair? (cddr m)) (null? (cdddr m)) (not (hashtable-ref excluded (car m) #f)))
-            (hashtable-set! table (cadr m)
-                            (cons (cons (caddr m) (car m)) (hashtable-ref table (cadr m) '())))))
-        canonical-decompose-list)
+       (unicode/for-each-mapping
+        (lambda (c ds)
+          (when (and (pair? ds) (pair? (cdr ds)) (null? (cddr ds)) (not (hashtable-ref excluded c #f)))
+            (hashtable-set! table (car ds) (cons (cons (cadr ds) c) (hashtable-ref table (car ds) '())))))
+        (unicode/decode-integers canonical-decompose-list))
        table))))
 
 ;; Range sets searched by bisection: a vector of inclusive bounds
@@ -106,9 +132,10 @@
                  ((> n (vector-ref v (+ (* 2 mid) 1))) (loop (+ mid 1) hi))
                  (else #t))))))
 
-(define unicode/numeric-vector (list->vector unicode/numeric-property-list))
-(define unicode/case-ignorable-vector (list->vector unicode/case-ignorable-property-list))
-(define unicode/word-break-vector (list->vector unicode/word-break-list))
+(define (unicode/lazy-vector text) (unicode/lazy-table (lambda () (list->vector (unicode/decode-integers text)))))
+(define unicode/numeric-vector (unicode/lazy-vector unicode/numeric-property-list))
+(define unicode/case-ignorable-vector (unicode/lazy-vector unicode/case-ignorable-property-list))
+(define unicode/word-break-vector (unicode/lazy-vector unicode/word-break-list))
 
 ;; Valued range vectors: lo0 hi0 value0 lo1 hi1 value1 ... in increasing
 ;; order; the value of the range holding n, else default.
@@ -123,10 +150,18 @@
 
 ;; The general-category runs as one vector start0 category0 start1
 ;; category1 ..., searched by bisection.
-(define unicode/general-category-vector (list->vector general-category-alist))
+(define unicode/general-category-vector
+  (unicode/lazy-table
+   (lambda ()
+     (let ((v (list->vector (unicode/decode-integers general-category-runs))))
+       (let loop ((i 1))
+         (when (< i (vector-length v))
+           (vector-set! v i (vector-ref general-category-names (vector-ref v i)))
+           (loop (+ i 2))))
+       v))))
 
 (define (unicode/general-category-of n)
-  (let ((v unicode/general-category-vector))
+  (let ((v (unicode/general-category-vector)))
     (let loop ((lo 0) (hi (quotient (vector-length v) 2)))
       ;; Invariant: run lo starts at or below n, run hi (one past the last
       ;; counts as infinity) above it; run 0 starts at 0.
@@ -177,10 +212,10 @@
     (if (< n 256) (vector-ref (unicode/latin-1-alphabetic) n) (unicode/alphabetic? c))))
 
 (define unicode/latin-1-numeric
-  (unicode/latin-1-vector (lambda (n) (unicode/range-vector-member? unicode/numeric-vector n))))
+  (unicode/latin-1-vector (lambda (n) (unicode/range-vector-member? (unicode/numeric-vector) n))))
 (define (char-numeric? c)
   (let ((n (char->integer c)))
-    (if (< n 256) (vector-ref (unicode/latin-1-numeric) n) (unicode/range-vector-member? unicode/numeric-vector n))))
+    (if (< n 256) (vector-ref (unicode/latin-1-numeric) n) (unicode/range-vector-member? (unicode/numeric-vector) n))))
 
 (define (unicode/upper-case? c)
   (or (eq? (char-general-category c) 'Lu) (other-uppercase-property? c)))
@@ -204,7 +239,7 @@
         (hashtable-ref (other-uppercase-hashtable) n #f)
         (hashtable-ref (other-lowercase-hashtable) n #f))))
 
-(define (unicode/case-ignorable-code-point? n) (unicode/range-vector-member? unicode/case-ignorable-vector n))
+(define (unicode/case-ignorable-code-point? n) (unicode/range-vector-member? (unicode/case-ignorable-vector) n))
 
 ;;; ------------------------------------------------------------------------
 ;;; Simple (one character to one character) case mapping
@@ -368,7 +403,7 @@
 ;; Extenders (marks, format characters) never start a word: they belong to
 ;; the character before them. The first cased character of each word goes
 ;; to titlecase, every other cased character to lowercase.
-(define (unicode/word-class-of n) (unicode/valued-vector-ref unicode/word-break-vector n 0))
+(define (unicode/word-class-of n) (unicode/valued-vector-ref (unicode/word-break-vector) n 0))
 
 ;; The classes of Latin-1, made on the first titlecasing rather than at
 ;; start-up.

@@ -81,6 +81,8 @@ TEST_F(TextBuiltins, Values)
     EXPECT_EQ(text(call(makeStringEx, {fx(2), ch('a')})), "aa");
     EXPECT_EQ(text(call(stringEx, {})), "");
     EXPECT_EQ(text(call(stringAppendEx, {str("ab"), str("c")})), "abc");
+    EXPECT_EQ(text(call(stringAppendEx, {})), "");
+    EXPECT_EQ(text(call(stringAppendEx, {str(""), str("x"), str(""), str("yz")})), "xyz");
     EXPECT_EQ(text(call(numberToStringEx, {fx(255), fx(16)})), "ff");
     EXPECT_EQ(text(call(numberToStringEx, {fx(10), fx(2)})), "1010");
     EXPECT_EQ(text(call(numberToStringEx, {fx(255), fx(16), fx(5)})), "ff");
@@ -104,6 +106,10 @@ TEST_F(TextBuiltins, Values)
     call(stringSetBangEx, {copy, fx(0), ch('x')});
     EXPECT_EQ(text(original), "abc");
     EXPECT_EQ(text(copy), "xbc");
+    Object appended = call(stringAppendEx, {original});
+    call(stringSetBangEx, {appended, fx(2), ch('y')});
+    EXPECT_EQ(text(original), "abc");
+    EXPECT_EQ(text(appended), "aby");
     Object name = call(symbolToStringEx, {sym("abc")});
     call(stringSetBangEx, {name, fx(0), ch('z')});
     EXPECT_EQ(text(call(symbolToStringEx, {sym("abc")})), "abc");

@@ -1,0 +1,20 @@
+;; map, for-each, vector-map and vector-for-each over two sequences, and
+;; fold-left, fold-right over one and two lists.
+(define (iota-list n) (let loop ((i (- n 1)) (acc '())) (if (< i 0) acc (loop (- i 1) (cons i acc)))))
+(define a (iota-list 1000))
+(define b (map (lambda (x) (* 2 x)) a))
+(define va (list->vector a))
+(define vb (list->vector b))
+(define (run k acc)
+  (if (= k 0)
+      acc
+      (let ((s 0))
+        (for-each (lambda (x y) (set! s (+ s (- y x)))) a b)
+        (vector-for-each (lambda (x y) (set! s (+ s (- y x)))) va vb)
+        (run (- k 1)
+             (+ acc s (length (map + a b)) (vector-length (vector-map - vb va))
+                (fold-left (lambda (acc x y) (+ acc (- y x))) 0 a b)
+                (fold-right (lambda (x acc) (+ acc x)) 0 a)
+                (fold-left (lambda (acc x) (+ acc x)) 0 b))))))
+(display (run 1000 0))
+(newline)
