@@ -32,7 +32,7 @@ void gmpFreeHook(void* block, size_t size)
 }
 
 namespace {
-constexpr size_t InitialHeapBytes = size_t(8) << 20;
+constexpr size_t InitialHeapBytes = size_t(12) << 20;
 }
 
 namespace collector_detail {
@@ -136,9 +136,13 @@ void initCollector()
     GC_register_has_static_roots_callback(scansLibraryData);
     GC_INIT();
     // A heap the boot images fit in (in every mode) without a collection;
-    // a program with little live data then collects after some megabytes
-    // of allocation rather than after every few hundred kilobytes. The
-    // collector's own variable still decides when it is set.
+    // a program with little live data then collects after some ten
+    // megabytes of allocation rather than after every few hundred
+    // kilobytes. Each collection marks the live data (the images' above
+    // all), so fewer of them is most of the collector's cost; the pages
+    // are touched only as the heap fills, so a program that allocates
+    // little stays small. The collector's own variable still decides when
+    // it is set.
     if (!std::getenv("GC_INITIAL_HEAP_SIZE")) GC_expand_hp(InitialHeapBytes);
     collector_detail::wholeObjectKind =
         static_cast<int>(GC_new_kind(GC_new_free_list(), GC_DS_LENGTH, 1, 1));

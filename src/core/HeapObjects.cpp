@@ -39,6 +39,16 @@ Object makeSymbol(const CodePoint* name, size_t length)
     return makeHeapCell(HeapKind::Symbol, gcNew<Symbol>(name, length));
 }
 
+InlineBuiltin Subr::inlineBuiltinOf(BuiltinFunction f)
+{
+    if (f == charEqPEx) return InlineBuiltin::CharEqual;
+    if (f == eofObjectPEx) return InlineBuiltin::EofObjectP;
+    if (f == stringRefEx) return InlineBuiltin::StringRef;
+    if (f == stringLengthEx) return InlineBuiltin::StringLength;
+    if (f == charToIntegerEx) return InlineBuiltin::CharToInteger;
+    return InlineBuiltin::None;
+}
+
 Object makeSubr(BuiltinFunction f)
 {
     return makeHeapCell(HeapKind::Subr, gcNew<Subr>(f));

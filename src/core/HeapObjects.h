@@ -16,6 +16,7 @@
 #define SCHEME_CORE_HEAPOBJECTS_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/Builtin.h"
 #include "core/CodePointString.h"
@@ -83,12 +84,20 @@ public:
 
 // Subr: a builtin procedure {native function, two-word return stub}. The
 // stub starts as 0 and is written by the run loop at each call.
+//
+// A few tiny builtins the run loop does itself when their arguments are of
+// the right kinds (InlineBuiltin): their answers are the builtin's, and
+// anything else calls the builtin.
+enum class InlineBuiltin : uint8_t { None, CharEqual, EofObjectP, StringRef, StringLength, CharToInteger };
+
 class Subr {
 public:
-    explicit Subr(BuiltinFunction f) : function(f), returnStub{Object(), Object()} {}
+    explicit Subr(BuiltinFunction f) : function(f), returnStub{Object(), Object()}, inlined(inlineBuiltinOf(f)) {}
     Object call(VM* vm, int argc, Object* argv) const { return function(vm, argc, argv); }
+    static InlineBuiltin inlineBuiltinOf(BuiltinFunction f);
     BuiltinFunction function;
     Object returnStub[2];
+    InlineBuiltin inlined;
 };
 
 // String makers ------------------------------------------------------------

@@ -71,6 +71,36 @@ inline void shiftDown(Object* sp, int m, int n)
     }
 }
 
+// The answer of an inlined builtin (see Subr) for these arguments, or
+// Object() when the builtin itself must run (anything it would refuse).
+inline Object inlineBuiltinCall(InlineBuiltin kind, int argc, const Object* argv)
+{
+    switch (kind) {
+    case InlineBuiltin::CharEqual:
+        if (argc == 2 && argv[0].isChar() && argv[1].isChar()) return makeBoolean(argv[0] == argv[1]);
+        break;
+    case InlineBuiltin::EofObjectP:
+        if (argc == 1) return makeBoolean(argv[0] == EofObject);
+        break;
+    case InlineBuiltin::StringRef:
+        if (argc == 2 && argv[0].isString() && argv[1].isFixnum()) {
+            const CodePointString& text = argv[0].toString()->data();
+            const int64_t i = argv[1].toFixnum();
+            if (i >= 0 && static_cast<uint64_t>(i) < text.size()) return Object::makeChar(text[static_cast<size_t>(i)]);
+        }
+        break;
+    case InlineBuiltin::StringLength:
+        if (argc == 1 && argv[0].isString()) return Object::makeFixnum(static_cast<int64_t>(argv[0].toString()->length()));
+        break;
+    case InlineBuiltin::CharToInteger:
+        if (argc == 1 && argv[0].isChar()) return Object::makeFixnum(argv[0].toChar());
+        break;
+    case InlineBuiltin::None:
+        break;
+    }
+    return Object();
+}
+
 // The low bit is set in fixnum words only.
 inline bool bothFixnums(Object a, Object b) { return (a.raw() & b.raw() & 1) != 0; }
 
@@ -617,6 +647,16 @@ call_common:
     }
     if (ac.isSubr()) {
         Subr* s = ac.toSubr();
+        if (s->inlined != InlineBuiltin::None) {
+            const Object r = inlineBuiltinCall(s->inlined, argc, sp - argc);
+            if (r != Object()) {
+                // As the builtin's return through its stub: the arguments
+                // and the frame go.
+                ac = r;
+                returnCount = argc;
+                goto return_common;
+            }
+        }
         const BuiltinFunction fn = s->function;
         cl = ac;
         s->returnStub[0] = returnHandler;

@@ -174,7 +174,8 @@
                                    'embedded
                                    (walk ($call.proc iform)))
                                (compiler/map walk ($call.args iform))))))
-     ((eq? tag $LABEL) (list '$label))
+     ;; A label stands once in the tree; the jumps to it print no operator.
+     ((eq? tag $LABEL) (list '$label (walk (vector-ref iform 1))))
      ((eq? tag $LIST) (cons '$list (compiler/map walk (vector-ref iform 1))))
      ((eq? tag $IT) (list '$it))
      ((eq? tag $RECEIVE)

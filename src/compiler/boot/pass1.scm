@@ -513,8 +513,17 @@
           ($seq (reverse (cons (pass1/translate (car forms) lvars tail?) acc)) tail?)
           (loop (cdr forms) (cons (pass1/translate (car forms) lvars #f) acc)))))))
 
+;; The init of a variable; a lambda is named after the variable, so that
+;; stack traces and messages name the procedure.
+(define (pass1/named-init name sexp lvars)
+  (let ((x (pass1/expand sexp)))
+    (if (and (pair? x) (eq? (car x) 'lambda))
+        (pass1/lambda->iform name x lvars)
+        (pass1/translate-expanded x lvars #f))))
+
 (define (pass1/let vars inits body src lvars tail?)
-  (let* ((init-iforms (pass1/translate-args inits lvars))
+  (let* ((init-iforms (compiler/map2 (lambda (var init) (pass1/named-init var init lvars))
+                                     vars inits))
          (new (compiler/map2 (lambda (sym init) ($lvar sym init 0 0)) vars init-iforms)))
     ($let 'let new init-iforms
           (pass1/body->iform body (pass1/extend-env new lvars) tail?)
@@ -527,7 +536,7 @@
   (let* ((syms (compiler/map car bindings))
          (new (compiler/map (lambda (sym) ($lvar sym ($undef) 0 0)) syms))
          (inner (pass1/extend-env new lvars))
-         (inits (compiler/map (lambda (b) (pass1/translate (cadr b) inner #f)) bindings)))
+         (inits (compiler/map (lambda (b) (pass1/named-init (car b) (cadr b) inner)) bindings)))
     (compiler/for-each2 (lambda (lvar init) (vector-set! lvar 2 init)) new inits)
     (let ((err
            (let loop ((is inits) (later new))
@@ -547,12 +556,11 @@
                      (pass1/proper-list? (cdddr sexp))
                      (pass1/parse-formals (cadr sexp)))))
     (if (not parsed) (syntax-error "malformed receive"))
-    (let ((new (pass1/make-lvars (car parsed))))
-      ($receive new (cadr parsed) (cddr parsed)
-                (pass1/translate (caddr sexp) lvars #f)
-                (pass1/body->iform (pass1/scope-body (cdddr sexp) sexp)
-                                   (pass1/extend-env new lvars) tail?)
-                tail?))))
+    (let* ((new (pass1/make-lvars (car parsed)))
+           (vals (pass1/translate (caddr sexp) lvars #f))
+           (body (pass1/body->iform (pass1/scope-body (cdddr sexp) sexp)
+                                    (pass1/extend-env new lvars) tail?)))
+      ($receive new (cadr parsed) (cddr parsed) vals body tail?))))
 
 ;; Definitions inside a body became a letrec* before translation; one still
 ;; met in a local scope stands where only an expression may, and would
@@ -587,30 +595,34 @@
                ($local-assign lvar iform))
         ($global-assign sym iform))))
 
+;; Here and below, the parts of a form are translated from left to right
+;; whatever order the host evaluates arguments in: translation runs macros,
+;; makes names and counts references.
 (define (pass1/if sexp lvars tail?)
-  ($if (pass1/translate (cadr sexp) lvars #f)
-       (pass1/translate (caddr sexp) lvars tail?)
-       (if (null? (cdddr sexp))
-           ($undef)
-           (pass1/translate (cadddr sexp) lvars tail?))))
+  (let* ((test (pass1/translate (cadr sexp) lvars #f))
+         (then (pass1/translate (caddr sexp) lvars tail?))
+         (alt (if (null? (cdddr sexp))
+                  ($undef)
+                  (pass1/translate (cadddr sexp) lvars tail?))))
+    ($if test then alt)))
 
 (define (pass1/and->iform forms lvars tail?)
   (cond ((not (pass1/proper-list? forms))
          (error 'compiler "syntax-error: malformed and:" forms))
         ((null? forms) ($const #t))
         ((null? (cdr forms)) (pass1/translate (car forms) lvars tail?))
-        (else ($if (pass1/translate (car forms) lvars #f)
-                   (pass1/and->iform (cdr forms) lvars tail?)
-                   ($it)))))
+        (else (let* ((test (pass1/translate (car forms) lvars #f))
+                     (rest (pass1/and->iform (cdr forms) lvars tail?)))
+                ($if test rest ($it))))))
 
 (define (pass1/or->iform forms lvars tail?)
   (cond ((not (pass1/proper-list? forms))
          (error 'compiler "syntax-error: malformed or:" forms))
         ((null? forms) ($const #f))
         ((null? (cdr forms)) (pass1/translate (car forms) lvars tail?))
-        (else ($if (pass1/translate (car forms) lvars #f)
-                   ($it)
-                   (pass1/or->iform (cdr forms) lvars tail?)))))
+        (else (let* ((test (pass1/translate (car forms) lvars #f))
+                     (rest (pass1/or->iform (cdr forms) lvars tail?)))
+                ($if test ($it) rest)))))
 
 (define (pass1/cond->iform clauses lvars tail?)
   (if (null? clauses)
@@ -624,22 +636,21 @@
                      clauses))
           (pass1/body->iform (cdr clause) lvars tail?))
          ((null? (cdr clause))
-          ($if (pass1/translate (car clause) lvars #f)
-               ($it)
-               (pass1/cond->iform rest lvars tail?)))
+          (let* ((test (pass1/translate (car clause) lvars #f))
+                 (alt (pass1/cond->iform rest lvars tail?)))
+            ($if test ($it) alt)))
          ((eq? (cadr clause) '=>)
           (let* ((test (pass1/translate (car clause) lvars #f))
-                 (tmp ($lvar 'tmp test 0 0)))
-            ($let 'let (list tmp) (list test)
-                  ($if ($local-ref tmp)
-                       ($call (pass1/translate (caddr clause) lvars #f)
-                              (list ($local-ref tmp)) tail? #f)
-                       (pass1/cond->iform rest lvars tail?))
-                  tail? #f)))
+                 (tmp ($lvar 'tmp test 0 0))
+                 (receiver (pass1/translate (caddr clause) lvars #f))
+                 (call ($call receiver (list ($local-ref tmp)) tail? #f))
+                 (alt (pass1/cond->iform rest lvars tail?)))
+            ($let 'let (list tmp) (list test) ($if ($local-ref tmp) call alt) tail? #f)))
          (else
-          ($if (pass1/translate (car clause) lvars #f)
-               (pass1/body->iform (cdr clause) lvars tail?)
-               (pass1/cond->iform rest lvars tail?)))))))
+          (let* ((test (pass1/translate (car clause) lvars #f))
+                 (then (pass1/body->iform (cdr clause) lvars tail?))
+                 (alt (pass1/cond->iform rest lvars tail?)))
+            ($if test then alt)))))))
 
 (define (pass1/number-literals? args)
   (cond ((null? args) #t)
@@ -665,8 +676,7 @@
           (else ($call ($global-ref head) (list (pass1/translate (car args) lvars #f))
                        #f #f))))
    (else
-    (let loop ((acc ($asm insn (list (pass1/translate (car args) lvars #f)
-                                     (pass1/translate (cadr args) lvars #f))))
+    (let loop ((acc ($asm insn (pass1/translate-args (list (car args) (cadr args)) lvars)))
                (rest (cddr args)))
       (if (null? rest)
           acc
@@ -682,14 +692,19 @@
    (else
     ;; Every argument is evaluated once, all of them before the first
     ;; comparison; pass 2 puts constants and plain variables back in place.
+    ;; A comparison that fails leaves the arguments after it unchecked, so
+    ;; the answer #f comes from the builtin, which checks every argument.
     (let* ((inits (pass1/translate-args args lvars))
            (temps (compiler/map (lambda (init) ($lvar 'arg init 0 0)) inits)))
+      (define (refs) (compiler/map $local-ref temps))
       ($let 'let temps inits
             (let loop ((ts temps))
               (let ((test ($asm insn (list ($local-ref (car ts)) ($local-ref (cadr ts))))))
                 (if (null? (cddr ts))
                     test
-                    ($if test (loop (cdr ts)) ($it)))))
+                    (let* ((then (loop (cdr ts)))
+                           (checked ($call ($global-ref head) (refs) tail? #f)))
+                      ($if test then checked)))))
             tail? #f)))))
 
 ;; The primitives that compile to one instruction, with their argument
@@ -740,9 +755,9 @@
   (let ((entry (and (symbol? proc) (assq proc top-level-macros))))
     (if entry
         (pass1/translate (vm/apply (cdr entry) args) lvars tail?)
-        ($call (pass1/translate proc lvars tail?)
-               (pass1/translate-args args lvars)
-               tail? #f))))
+        (let* ((operator (pass1/translate proc lvars #f))
+               (operands (pass1/translate-args args lvars)))
+          ($call operator operands tail? #f)))))
 
 (define (pass1/sexp->iform sexp lvars tail?)
   (if (pair? sexp) (pass1/check-form sexp))

@@ -72,6 +72,9 @@
 
 ;; A constant test picks its branch. A branch that is $IT is the test's own
 ;; value (or, and, cond clauses without body), so it becomes the constant.
+;; The branches are optimised in a fixed order: what one of them does to the
+;; reference counts decides what the other inlines, and the code must not
+;; depend on the order in which the host evaluates arguments.
 (define (pass2/$if iform closures)
   (let ((test (pass2/optimize (vector-ref iform 1) closures)))
     (if (iform-tag? test $CONST)
@@ -79,9 +82,9 @@
           (if (iform-tag? branch $IT)
               test
               ($seq (list (pass2/optimize branch closures)) #f)))
-        ($if test
-             (pass2/optimize (vector-ref iform 2) closures)
-             (pass2/optimize (vector-ref iform 3) closures)))))
+        (let* ((then (pass2/optimize (vector-ref iform 2) closures))
+               (alt (pass2/optimize (vector-ref iform 3) closures)))
+          ($if test then alt)))))
 
 (define (pass2/$seq iform closures)
   (vector-set! iform 1 (pass2/optimize-list (vector-ref iform 1) closures))
@@ -143,35 +146,48 @@
         (pass2/remove-vars iform))))
 
 ;; Drops the variables that are neither referenced nor assigned. An init
-;; that may have effects is kept, to run before the body.
+;; that may have effects runs before the body instead, where that keeps it
+;; in its place: only when every init after it that stays is free of
+;; effects. Otherwise its variable stays, unused, so that the inits still
+;; run from left to right (letrec* requires it, and let and calls keep the
+;; order they are written in).
 (define (pass2/remove-vars iform)
-  (let loop ((lvars ($let.lvars iform)) (inits ($let.inits iform))
-             (kept-lvars '()) (kept-inits '()) (effects '()))
+  ;; From the last variable to the first; impure-after: an init that stays
+  ;; and may have effects follows.
+  (let loop ((lvars (reverse ($let.lvars iform))) (inits (reverse ($let.inits iform)))
+             (kept-lvars '()) (kept-inits '()) (effects '()) (impure-after #f))
     (cond
      ((null? lvars)
       (let ((body (if (null? effects)
                       ($let.body iform)
-                      ($seq (reverse (cons ($let.body iform) effects))
+                      ($seq (append effects (list ($let.body iform)))
                             ($let.tail? iform)))))
         (if (null? kept-lvars)
             body
             (begin
-              (vector-set! iform 2 (reverse kept-lvars))
-              (vector-set! iform 3 (reverse kept-inits))
+              (vector-set! iform 2 kept-lvars)
+              (vector-set! iform 3 kept-inits)
               (vector-set! iform 4 body)
               iform))))
-     ((and (= ($lvar.ref-count (car lvars)) 0) (= ($lvar.set-count (car lvars)) 0))
+     ((and (= ($lvar.ref-count (car lvars)) 0) (= ($lvar.set-count (car lvars)) 0)
+           (or (pass2/pure? (car inits)) (not impure-after)))
       (let ((init (car inits)))
         (cond
          ((iform-tag? init $LOCAL-REF)
           (lvar-ref-count+! (vector-ref init 1) -1)
-          (loop (cdr lvars) (cdr inits) kept-lvars kept-inits effects))
-         ((or (iform-tag? init $CONST) (iform-tag? init $LAMBDA))
-          (loop (cdr lvars) (cdr inits) kept-lvars kept-inits effects))
+          (loop (cdr lvars) (cdr inits) kept-lvars kept-inits effects impure-after))
+         ((pass2/pure? init)
+          (loop (cdr lvars) (cdr inits) kept-lvars kept-inits effects impure-after))
          (else (loop (cdr lvars) (cdr inits) kept-lvars kept-inits
-                     (cons init effects))))))
+                     (cons init effects) impure-after)))))
      (else (loop (cdr lvars) (cdr inits) (cons (car lvars) kept-lvars)
-                 (cons (car inits) kept-inits) effects)))))
+                 (cons (car inits) kept-inits) effects
+                 (or impure-after (not (pass2/pure? (car inits)))))))))
+
+;; An init whose evaluation has no effect and cannot fail.
+(define (pass2/pure? init)
+  (or (iform-tag? init $CONST) (iform-tag? init $LAMBDA) (iform-tag? init $LOCAL-REF)
+      (iform-tag? init $UNDEF)))
 
 (define (pass2/$call iform closures)
   (if ($call.type iform)
@@ -271,7 +287,7 @@
          ((and movable (null? tail-rec) (null? rec)
                (< (iform-count-size-upto ($lambda.body init) SMALL_LAMBDA_SIZE)
                   SMALL_LAMBDA_SIZE))
-          (pass2/local-call-inliner lvar init local))
+          (pass2/local-call-inliner lvar init (pass2/local-entries ($lambda.calls init))))
          (else (pass2/local-call-optimizer lvar init)))
         (vector-set! init 8 '()))
       ;; Not every reference is a recorded call: the recorded calls become
@@ -300,6 +316,13 @@
                         (else (inside (cdr cs))))))
            #f)
           (else (loop (cdr es))))))
+
+;; The recorded entries of the local calls, in the order of the calls list.
+(define (pass2/local-entries entries)
+  (let loop ((es entries) (acc '()))
+    (cond ((null? es) (reverse acc))
+          ((eq? ($call.type (caar es)) 'local) (loop (cdr es) (cons (car es) acc)))
+          (else (loop (cdr es) acc)))))
 
 ;; -> (local-calls rec-calls tail-rec-calls), each a list of $CALLs.
 (define (pass2/classify-calls calls)
@@ -331,18 +354,20 @@
                     (lvar-ref-count+! lvar -1))
                   tail-recs))))
 
-(define (pass2/local-call-inliner lvar lam calls)
+;; entries: the local calls with the closures around each. Every site but
+;; the last gets a copy of the lambda, made for the place it goes to.
+(define (pass2/local-call-inliner lvar lam entries)
   (vector-set! lvar 3 0)
   (vector-set! lam 7 'dissolved)
-  (let loop ((cs calls))
-    (if (pair? cs)
-        (let* ((call (car cs))
-               (proc (if (null? (cdr cs)) lam (iform-copy lam '())))
+  (let loop ((es entries))
+    (if (pair? es)
+        (let* ((call (caar es))
+               (proc (if (null? (cdr es)) lam (pass2/copy lam '() (cdar es))))
                (inlined (pass2/expand-inlined-procedure call proc)))
           (vector-set! call 0 $SEQ)
           (vector-set! call 1 (list inlined))
           (vector-set! call 2 ($call.tail? call))
-          (loop (cdr cs))))))
+          (loop (cdr es))))))
 
 (define (pass2/local-call-optimizer lvar lam)
   (for-each (lambda (entry)
@@ -372,6 +397,9 @@
            ((eq? tag $SEQ) (count-list (vector-ref x 1) n))
            ((eq? tag $LAMBDA) (count ($lambda.body x) (+ n 1)))
            ((eq? tag $ASM) (count-list (vector-ref x 2) (+ n 1)))
+           ;; A jump's operator is its embedded call, which holds the jump.
+           ((and (eq? tag $CALL) (eq? ($call.type x) 'jump))
+            (count-list ($call.args x) (+ n 1)))
            ((eq? tag $CALL)
             (count-list ($call.args x) (count ($call.proc x) (+ n 1))))
            ((eq? tag $CALL-CC) (count (vector-ref x 1) (+ n 1)))
@@ -387,61 +415,118 @@
     (if (null? xs) n (count-list (cdr xs) (count (car xs) n))))
   (count iform 0))
 
-;; Deep copy of an iform; the variables it binds get fresh lvars (lvars is
-;; the alist from old to new), references to outer variables are kept and
-;; counted.
+;; Deep copy of an iform, which pass 2 may already have rewritten. The
+;; variables it binds get fresh lvars (lvars: an alist from old to new ones
+;; to start with); references to the variables outside are kept and
+;; counted. An embedded call is copied with the jumps back to it, and a
+;; label once. A call whose type pass 2 has set keeps it, arguments and all.
 (define (iform-copy iform lvars)
-  (define (copy-lvars old)
-    (compiler/map (lambda (lv) ($lvar ($lvar.sym lv) ($lvar.init-val lv) 0 ($lvar.set-count lv)))
-         old))
-  (define (walk x)
-    (iform-copy x lvars))
-  (let ((tag (vector-ref iform 0)))
+  (pass2/copy iform lvars '()))
+
+;; closures: the lambdas around the place the copy goes to, innermost
+;; first. A copied call that is still among the recorded calls of its
+;; procedure, which pass 2 has yet to place, joins them with the closures
+;; around it: the procedure sees every call it has, and is placed as if
+;; there had been no copy.
+(define (pass2/copy iform lvars closures)
+  (let ((renamed (make-eq-hashtable)))
+    (compiler/for-each (lambda (e) (hashtable-set! renamed (car e) (cdr e))) lvars)
+    (pass2/copy-walk iform renamed closures)))
+
+;; renamed maps each old lvar, label and embedded call to its copy.
+(define (pass2/copy-lvars old renamed)
+  (compiler/map (lambda (lv)
+                  (let ((new ($lvar ($lvar.sym lv) #f 0 ($lvar.set-count lv))))
+                    (hashtable-set! renamed lv new)
+                    new))
+                old))
+
+(define (pass2/copy-list xs renamed closures)
+  (compiler/map (lambda (x) (pass2/copy-walk x renamed closures)) xs))
+
+(define (pass2/copy-walk x renamed closures)
+  (define (walk y) (pass2/copy-walk y renamed closures))
+  (define (lvar lv) (hashtable-ref renamed lv lv))
+  (let ((tag (vector-ref x 0)))
     (cond
-     ((eq? tag $CONST) ($const (vector-ref iform 1)))
-     ((eq? tag $LOCAL-REF)
-      (let ((e (assq (vector-ref iform 1) lvars)))
-        ($local-ref (if e (cdr e) (vector-ref iform 1)))))
-     ((eq? tag $LOCAL-ASSIGN)
-      (let ((e (assq (vector-ref iform 1) lvars)))
-        ($local-assign (if e (cdr e) (vector-ref iform 1)) (walk (vector-ref iform 2)))))
-     ((eq? tag $GLOBAL-REF) ($global-ref (vector-ref iform 1)))
-     ((eq? tag $GLOBAL-ASSIGN) ($global-assign (vector-ref iform 1) (walk (vector-ref iform 2))))
-     ((eq? tag $DEFINE) ($define (vector-ref iform 1) (walk (vector-ref iform 2))))
+     ((eq? tag $CONST) ($const (vector-ref x 1)))
+     ((eq? tag $LOCAL-REF) ($local-ref (lvar (vector-ref x 1))))
+     ((eq? tag $LOCAL-ASSIGN) ($local-assign (lvar (vector-ref x 1)) (walk (vector-ref x 2))))
+     ((eq? tag $GLOBAL-REF) ($global-ref (vector-ref x 1)))
+     ((eq? tag $GLOBAL-ASSIGN) ($global-assign (vector-ref x 1) (walk (vector-ref x 2))))
+     ((eq? tag $DEFINE) ($define (vector-ref x 1) (walk (vector-ref x 2))))
      ((eq? tag $UNDEF) ($undef))
      ((eq? tag $IT) ($it))
-     ((eq? tag $IF) ($if (walk (vector-ref iform 1)) (walk (vector-ref iform 2))
-                         (walk (vector-ref iform 3))))
-     ((eq? tag $ASM) ($asm (vector-ref iform 1) (compiler/map walk (vector-ref iform 2))))
-     ((eq? tag $SEQ) ($seq (compiler/map walk (vector-ref iform 1)) (vector-ref iform 2)))
-     ((eq? tag $LIST) ($list (compiler/map walk (vector-ref iform 1))))
-     ((eq? tag $CALL-CC) ($call-cc (walk (vector-ref iform 1)) (vector-ref iform 2) (vector-ref iform 3)))
-     ((eq? tag $CALL)
-      ($call (walk ($call.proc iform)) (compiler/map walk ($call.args iform))
-             ($call.tail? iform) #f))
+     ((eq? tag $IF)
+      (let* ((test (walk (vector-ref x 1)))
+             (then (walk (vector-ref x 2)))
+             (alt (walk (vector-ref x 3))))
+        ($if test then alt)))
+     ((eq? tag $ASM) ($asm (vector-ref x 1) (pass2/copy-list (vector-ref x 2) renamed closures)))
+     ((eq? tag $SEQ) ($seq (pass2/copy-list (vector-ref x 1) renamed closures) (vector-ref x 2)))
+     ((eq? tag $LIST) ($list (pass2/copy-list (vector-ref x 1) renamed closures)))
+     ((eq? tag $CALL-CC) ($call-cc (walk (vector-ref x 1)) (vector-ref x 2) (vector-ref x 3)))
      ((eq? tag $LET)
-      (let* ((new (copy-lvars ($let.lvars iform)))
-             (inner (append (compiler/map2 cons ($let.lvars iform) new) lvars))
-             (inits (if (eq? ($let.type iform) 'rec)
-                        (compiler/map (lambda (x) (iform-copy x inner)) ($let.inits iform))
-                        (compiler/map walk ($let.inits iform)))))
-        (compiler/for-each2 (lambda (lv init) (vector-set! lv 2 init)) new inits)
-        ($let ($let.type iform) new inits (iform-copy ($let.body iform) inner)
-              ($let.tail? iform) ($let.src iform) ($let.error iform))))
+      (let* ((new (pass2/copy-lvars ($let.lvars x) renamed))
+             (inits (pass2/copy-list ($let.inits x) renamed closures)))
+        ;; An lvar whose init-val is its init keeps that link; any other
+        ;; init-val is stale and not copied.
+        (let loop ((olds ($let.lvars x)) (news new) (old-inits ($let.inits x)) (new-inits inits))
+          (if (pair? olds)
+              (begin
+                (if (eq? ($lvar.init-val (car olds)) (car old-inits))
+                    (vector-set! (car news) 2 (car new-inits)))
+                (loop (cdr olds) (cdr news) (cdr old-inits) (cdr new-inits)))))
+        ($let ($let.type x) new inits (walk ($let.body x)) ($let.tail? x) ($let.src x)
+              ($let.error x))))
      ((eq? tag $LAMBDA)
-      (let* ((new (copy-lvars ($lambda.lvars iform)))
-             (inner (append (compiler/map2 cons ($lambda.lvars iform) new) lvars)))
-        ($lambda ($lambda.src iform) ($lambda.name iform) ($lambda.reqargs iform)
-                 ($lambda.optarg iform) new (iform-copy ($lambda.body iform) inner)
-                 '() '())))
+      (let* ((new (pass2/copy-lvars ($lambda.lvars x) renamed))
+             (lam ($lambda ($lambda.src x) ($lambda.name x) ($lambda.reqargs x)
+                           ($lambda.optarg x) new #f ($lambda.flag x) '())))
+        ;; An embedded lambda is no closure around the code in its body.
+        (vector-set! lam 6 (pass2/copy-walk ($lambda.body x) renamed
+                                            (if (eq? ($lambda.flag x) 'dissolved)
+                                                closures
+                                                (cons lam closures))))
+        lam))
      ((eq? tag $RECEIVE)
-      (let* ((new (copy-lvars ($receive.lvars iform)))
-             (inner (append (compiler/map2 cons ($receive.lvars iform) new) lvars)))
-        ($receive new ($receive.reqargs iform) ($receive.optarg iform)
-                  (walk ($receive.vals iform)) (iform-copy ($receive.body iform) inner)
-                  ($receive.tail? iform))))
-     ((eq? tag $LABEL) ($label (walk (vector-ref iform 1))))
+      (let* ((new (pass2/copy-lvars ($receive.lvars x) renamed))
+             (vals (walk ($receive.vals x))))
+        ($receive new ($receive.reqargs x) ($receive.optarg x) vals (walk ($receive.body x))
+                  ($receive.tail? x))))
+     ((eq? tag $LABEL)
+      (or (hashtable-ref renamed x #f)
+          (let ((label ($label #f)))
+            (hashtable-set! renamed x label)
+            (vector-set! label 1 (walk (vector-ref x 1)))
+            label)))
+     ((eq? tag $CALL) (pass2/copy-call x renamed closures))
      (else (error 'iform-copy "unknown iform" tag)))))
+
+(define (pass2/copy-call x renamed closures)
+  (let ((type ($call.type x)))
+    (cond
+     ((eq? type 'embed)
+      ;; Known before the lambda's body is copied: the jumps in it lead here.
+      (let ((call ($call #f '() ($call.tail? x) 'embed)))
+        (hashtable-set! renamed x call)
+        (vector-set! call 2 (pass2/copy-list ($call.args x) renamed closures))
+        (vector-set! call 1 (pass2/copy-walk ($call.proc x) renamed closures))
+        call))
+     ((eq? type 'jump)
+      (let ((embed (hashtable-ref renamed ($call.proc x) #f)))
+        (if (not embed)
+            (error 'iform-copy "[internal error] a jump copied without its embedded call"))
+        ($call embed (pass2/copy-list ($call.args x) renamed closures) ($call.tail? x) 'jump)))
+     (else
+      (let* ((args (pass2/copy-list ($call.args x) renamed closures))
+             (proc (pass2/copy-walk ($call.proc x) renamed closures))
+             (call ($call proc args ($call.tail? x) type)))
+        (if (and type (iform-tag? proc $LOCAL-REF))
+            (let ((lam ($lvar.init-val (vector-ref proc 1))))
+              (if (and (vector? lam) (iform-tag? lam $LAMBDA) (assq x ($lambda.calls lam)))
+                  (vector-set! lam 8 (cons (cons call closures) ($lambda.calls lam))))))
+        call)))))
 
 (pass2/register $CONST pass2/empty)
 (pass2/register $LVAR pass2/empty)

@@ -123,29 +123,6 @@
        (pair? (cadr b))
        (eq? (car (cadr b)) 'lambda)))
 
-(define (expand/rest-lambda-binding? b)
-  (and (pair? (cadr b)) (eq? (car (cadr b)) 'lambda) (not (list? (cadr (cadr b))))))
-
-;; References the body makes of some variables for the compiler's sake:
-;; - the compiler packs the rest arguments twice when it inlines a
-;;   procedure whose calls of a rest-parameter procedure it has already
-;;   turned into local calls; a reference that is no call keeps such a
-;;   procedure's calls ordinary calls;
-;; - it runs the initial value of a variable nothing refers to after the
-;;   other ones, where it would otherwise have run before some of them.
-(define (expand/with-rest-references bindings body)
-  (let ((refs (map car (filter (lambda (b)
-                                 (or (expand/rest-lambda-binding? b)
-                                     (expand/unreferenced-effect-binding? b)))
-                               bindings))))
-    (if (null? refs) body (cons 'begin (append refs (list body))))))
-
-(define (expand/unreferenced-effect-binding? b)
-  (and expand/reference-counts
-       (= 0 (hashtable-ref expand/reference-counts (car b) 0))
-       (pair? (cadr b))
-       (not (memq (car (cadr b)) '(quote lambda)))))
-
 (define (expand/rewrite x)
   (cond
    ((symbol? x) x)
@@ -170,7 +147,7 @@
              (expand/rewrite (caddr x))
              (list (car x)
                    (map (lambda (b) (list (car b) (expand/rewrite (cadr b)))) bindings)
-                   (expand/with-rest-references bindings (expand/rewrite (caddr x)))))))
+                   (expand/rewrite (caddr x))))))
       ((library-letrec*) (expand/library-letrec*->core x))
       (else (expand/rewrite-application x))))))
 
@@ -201,6 +178,4 @@
           body
           (list 'letrec*
                 (map (lambda (b) (list (car b) (expand/rewrite (caddr b)))) bindings)
-                (expand/with-rest-references
-                 (map (lambda (b) (list (car b) (caddr b))) bindings)
-                 (if (null? stores) body (cons 'begin (append stores (list body))))))))))
+                (if (null? stores) body (cons 'begin (append stores (list body)))))))))

@@ -1,0 +1,16 @@
+;; Procedures bound by an internal define, letrec or named let are named
+;; after their variable in stack traces and argument-count errors.
+(import (rnrs))
+(define (outer x)
+  (define (inner y) (if (= y 0) (car y) (begin (inner (- y 1)) 1)))
+  (letrec ((helper (lambda (z) (if (= z 0) (inner 3) (+ 1 (helper (- z 1)))))))
+    (let walk ((l (list x)))
+      (if (pair? l) (+ (walk (cdr l)) (helper (car l))) 0))))
+(define (twice f) (list (f 1) (f 2)))
+(define (counts)
+  (define (one-arg a) a)
+  (twice one-arg)
+  (guard (e ((who-condition? e) (condition-who e))) (apply one-arg (list 1 2))))
+(write (counts))
+(newline)
+(outer 2)
