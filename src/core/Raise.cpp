@@ -51,8 +51,11 @@ constexpr int64_t PrintableNodeBudget = 100000;
 
 bool walkWithin(Object o, int depth, int64_t& budget)
 {
+    // The depth bound holds for vectors too: one that holds itself must not
+    // recurse until the budget runs out (the native stack would first).
+    if (depth > 1000) return false;
     while (o.isPair()) {
-        if (--budget < 0 || depth > 1000) return false;
+        if (--budget < 0) return false;
         if (!walkWithin(o.car(), depth + 1, budget)) return false;
         o = o.cdr();
     }
@@ -226,7 +229,9 @@ Object countMessage(const char* templateText, int a, int b)
 [[noreturn]] void throwText(VM* vm, const char* typeName, Object who, Object message, Object irritants)
 {
     Object condition = textCondition(parts("", typeName, who, message, irritants));
-    warnRaiseUnbound(vm);
+    // The warning is for errors during the boot only: a syntax error in a
+    // loaded file or a stack overflow escapes this way too, long after.
+    if (vm->systemRaise == FalseValue && vm->globalValueOrFalse(RaiseSymbol) == FalseValue) warnRaiseUnbound(vm);
     vm->throwWithStackTrace(condition);
 }
 

@@ -66,14 +66,16 @@ void Port::registerFinalizer()
     finalizerRegistered_ = true;
 }
 
-Port::~Port()
+void Port::dropFinalizer()
 {
-    // A port destroyed explicitly is not destroyed again by the collector.
     if (finalizerRegistered_) {
         GC_register_finalizer_ignore_self(GC_base(this), nullptr, nullptr, nullptr, nullptr);
         finalizerRegistered_ = false;
     }
 }
+
+// A port destroyed explicitly is not destroyed again by the collector.
+Port::~Port() { dropFinalizer(); }
 
 // TextualOutputPort -----------------------------------------------------
 

@@ -24,8 +24,11 @@
 //   or a socket: class FinalizedPort) registers a finaliser; memory and
 //   custom ports are reclaimed as plain collector memory. Finalisable objects
 //   make the collector collect rather than grow the heap, so a program making
-//   many string ports would slow down as its live data grows. A port built
-//   with automatic storage (a temporary inside a conversion routine) never
+//   many string ports would slow down as its live data grows; and a
+//   finalisable port that its own Scheme procedures reach again (a
+//   continuation captured inside read! holds the port) would form a
+//   finalisation cycle, which the collector never frees. A port built with
+//   automatic storage (a temporary inside a conversion routine) never
 //   registers one.
 // - Ports do not refuse work once closed; the builtins check isClosed().
 // - Byte and character reads return -1 at end of input; bulk reads return a
@@ -93,6 +96,7 @@ protected:
     void registerFinalizer();
 
 private:
+    void dropFinalizer();
     bool finalizerRegistered_;
 };
 

@@ -4,7 +4,7 @@
 # live stack alone is about 480 MB), prints its result and nothing on
 # standard error. The sanitizer build reserves address space of its own, so
 # there the limit is left out and only the result and the quiet error
-# stream are checked.
+# stream are checked. A recursion without end stops with "stack overflow".
 set -u
 kelp=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 dir=$(mktemp -d)
@@ -27,6 +27,19 @@ if [ $code -ne 0 ] || [ "$out" != "10000000" ]; then
 fi
 if [ -s err ]; then
   echo "FAIL: standard error is not empty:"
+  head -c 600 err
+  status=1
+fi
+# A recursion without end stops at the stack's limit with "stack overflow"
+# and status 255, with no word of an error before the boot.
+cat > endless.scm <<'SCM'
+(define (f n) (+ 1 (f n)))
+(display (f 1))
+SCM
+out=$( (ulimit -v "$limit" && "$kelp" -5 endless.scm) 2>err)
+code=$?
+if [ $code -ne 255 ] || ! grep -q '"stack overflow"' err || grep -q 'WARNING' err; then
+  echo "FAIL: endless recursion: status $code"
   head -c 600 err
   status=1
 fi
