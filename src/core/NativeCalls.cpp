@@ -121,6 +121,15 @@ bool isInstructionAt(const Object* source, int i, int n)
 
 Op opAt(const Object* source, int i) { return static_cast<Op>(source[i].instructionOpcode()); }
 
+// SHIFTJ m n 0 at i with m of 1 to 3: the back-edge of a loop of up to
+// three variables that drops no display.
+bool isLoopBackEdge(const Object* source, int i)
+{
+    const Object m = source[i + 1];
+    return source[i + 3] == Object::makeFixnum(0) && m.isFixnum() && m.toFixnum() >= 1 && m.toFixnum() <= 3 &&
+           source[i + 2].isFixnum();
+}
+
 // Walks the instructions of the source from its first word (a CLOSURE's
 // body follows its operands, so it is walked too) and puts the fused
 // handler of each fusable pair or triple in the threaded copy (a triple
@@ -146,10 +155,12 @@ void fuseInto(const Object* source, int n, Object* destination)
                 }
             }
         }
-        if (op == Op::SHIFTJ && second == Op::LOCAL_JMP && source[i + 3] == Object::makeFixnum(0) &&
-            source[i + 1].isFixnum()) {
-            const Object loop = shiftjLoopHandler(static_cast<int>(source[i + 1].toFixnum()));
-            if (loop != Object()) handler = loop;
+        if (op == Op::SHIFTJ && second == Op::LOCAL_JMP && isLoopBackEdge(source, i)) {
+            handler = shiftjLoopHandler(static_cast<int>(source[i + 1].toFixnum()));
+        }
+        if (op == Op::NUMBER_ADD_PUSH && second == Op::SHIFTJ && isInstructionAt(source, third, n) &&
+            opAt(source, third) == Op::LOCAL_JMP && isLoopBackEdge(source, next)) {
+            handler = addPushLoopHandler(static_cast<int>(source[next + 1].toFixnum()));
         }
         if (handler != Object()) destination[i] = handler;
         i = next;
@@ -206,6 +217,9 @@ int instructionOfHandler(Object handlerWord)
     }
     for (int m = 1; m <= 3; m++) {
         if (shiftjLoopHandler(m) == handlerWord) return static_cast<int>(Op::SHIFTJ);
+    }
+    for (int m = 1; m <= 3; m++) {
+        if (addPushLoopHandler(m) == handlerWord) return static_cast<int>(Op::NUMBER_ADD_PUSH);
     }
     EntryForm* entries = entryForms(&count);
     for (int i = 0; i < count; i++) {

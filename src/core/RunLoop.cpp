@@ -271,7 +271,14 @@ int fusedFormCount;
 EntryForm* entryFormTable;
 int entryFormCount;
 const Object* shiftjLoopHandlerTable;
+Object addPushLoopHandlerValues[4];
 }  // namespace
+
+Object addPushLoopHandler(int loopVariables)
+{
+    VM::labelTable();
+    return loopVariables >= 1 && loopVariables <= 3 ? addPushLoopHandlerValues[loopVariables] : Object();
+}
 
 Object shiftjLoopHandler(int loopVariables)
 {
@@ -363,6 +370,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {Op::REFER_LOCAL, Op::NUMBER_ADD, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_NUMBER_ADD))},
         {Op::REFER_LOCAL, Op::NUMBER_SUB, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_NUMBER_SUB))},
         {Op::SHIFT, Op::LOCAL_CALL, Object(reinterpret_cast<word>(&&F_SHIFT_LOCAL_CALL))},
+        {Op::VECTOR_LENGTH, Op::BRANCH_NOT_NUMBER_EQUAL, Object(reinterpret_cast<word>(&&F_VECTOR_LENGTH_BRANCH_NOT_NUMBER_EQUAL))},
         // Three instructions.
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_LT)),
          Op::BRANCH_NOT_LT},
@@ -393,6 +401,9 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         Object(reinterpret_cast<word>(&&F_SHIFTJ_2_LOCAL_JMP)), Object(reinterpret_cast<word>(&&F_SHIFTJ_3_LOCAL_JMP))};
     static bool built = false;
     if (!built) {
+        addPushLoopHandlerValues[1] = Object(reinterpret_cast<word>(&&F_NUMBER_ADD_PUSH_LOOP_1));
+        addPushLoopHandlerValues[2] = Object(reinterpret_cast<word>(&&F_NUMBER_ADD_PUSH_LOOP_2));
+        addPushLoopHandlerValues[3] = Object(reinterpret_cast<word>(&&F_NUMBER_ADD_PUSH_LOOP_3));
         shiftjLoopHandlerTable = shiftjLoopHandlers;
         entryFormTable = entries;
         entryFormCount = static_cast<int>(sizeof entries / sizeof entries[0]);
@@ -1802,6 +1813,46 @@ F_SHIFT_LOCAL_CALL: {
     pc = c->body;
     NEXT;
 }
+
+F_VECTOR_LENGTH_BRANCH_NOT_NUMBER_EQUAL:
+    // (= x (vector-length ac)) as a test.
+    x = sp[-1];
+    if (!ac.isVector() || !x.isFixnum()) goto L_VECTOR_LENGTH;
+    sp--;
+    ac = makeBoolean(x.toFixnum() == static_cast<int64_t>(ac.toVector()->length()));
+    SET_ONE_VALUE();
+    if (ac != FalseValue) {
+        pc += 2;
+    } else {
+        JUMP_BY(pc + 1);
+    }
+    NEXT;
+
+    // NUMBER_ADD_PUSH, then the back-edge SHIFTJ m n 0; LOCAL_JMP of a loop
+    // of m = 1..3 variables (threading picks the handler by m): the loop's
+    // last new value and its jump.
+#define ADD_PUSH_LOOP_OF(m)                                                                         \
+    {                                                                                               \
+        Object r;                                                                                   \
+        x = sp[-1];                                                                                 \
+        if (!(bothFixnums(x, ac) && addFixnums(x, ac, &r))) goto L_NUMBER_ADD_PUSH;                 \
+        ac = r;                                                                                     \
+        sp[-1] = r;                                                                                 \
+        SET_ONE_VALUE();                                                                            \
+        Object* to = reinterpret_cast<Object*>(reinterpret_cast<char*>(sp) - wordOffset(pc[2])) - (m); \
+        for (int i = 0; i < (m); i++) to[i] = sp[i - (m)];                                          \
+        sp = to + (m);                                                                              \
+        fp = to;                                                                                    \
+        JUMP_BY(pc + 5);                                                                            \
+        NEXT;                                                                                       \
+    }
+F_NUMBER_ADD_PUSH_LOOP_1:
+    ADD_PUSH_LOOP_OF(1)
+F_NUMBER_ADD_PUSH_LOOP_2:
+    ADD_PUSH_LOOP_OF(2)
+F_NUMBER_ADD_PUSH_LOOP_3:
+    ADD_PUSH_LOOP_OF(3)
+#undef ADD_PUSH_LOOP_OF
 
     // --- Entry fast paths -----------------------------------------------------------------------
     // The first word of a procedure's code (see EntryFastPaths.h): the

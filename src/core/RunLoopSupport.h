@@ -40,6 +40,8 @@ struct FusedForm {
 const FusedForm* fusedForms(int* count);
 // The fused SHIFTJ m n 0; LOCAL_JMP of a loop of m = 1..3 variables, else 0.
 Object shiftjLoopHandler(int loopVariables);
+// NUMBER_ADD_PUSH fused with such a back-edge of m = 1..3 variables, else 0.
+Object addPushLoopHandler(int loopVariables);
 // The instruction a threaded handler word stands for, or -1.
 int instructionOfHandler(Object handlerWord);
 

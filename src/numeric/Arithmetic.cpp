@@ -66,19 +66,10 @@ private:
     mpq_srcptr value_;
 };
 
+// Two exact integers, one of them a Bignum (arith has taken the results
+// within 64 bits).
 Object integerOp(Op op, Object a, Object b)
 {
-    int64_t x, y, v;
-    if (exactIntegerToInt64(a, &x) && exactIntegerToInt64(b, &y)) {
-        // Both within 64 bits: GMP only when the result is not.
-        bool overflow = false;
-        switch (op) {
-        case Add: overflow = __builtin_add_overflow(x, y, &v); break;
-        case Sub: overflow = __builtin_sub_overflow(x, y, &v); break;
-        case Mul: overflow = __builtin_mul_overflow(x, y, &v); break;
-        }
-        if (!overflow) return makeIntegerFromInt64(v);
-    }
     mpz_t r;
     mpz_init(r);
     if (op == Mul && b.isFixnum()) {
@@ -153,6 +144,17 @@ Object arith(Op op, Object a, Object b)
         const int64_t x = a.toFixnum(), y = b.toFixnum();
         const int64_t r = op == Add ? x + y : op == Sub ? x - y : x * y;
         return makeIntegerFromInt64(r);
+    }
+    int64_t x, y, v;
+    if (exactIntegerToInt64(a, &x) && exactIntegerToInt64(b, &y)) {
+        // Within 64 bits (a Bignum of one limb): GMP only when the result is not.
+        bool overflow = false;
+        switch (op) {
+        case Add: overflow = __builtin_add_overflow(x, y, &v); break;
+        case Sub: overflow = __builtin_sub_overflow(x, y, &v); break;
+        case Mul: overflow = __builtin_mul_overflow(x, y, &v); break;
+        }
+        if (!overflow) return makeIntegerFromInt64(v);
     }
     const Class ca = classify(a), cb = classify(b);
     if (ca == X || cb == X) return FalseValue;

@@ -23,13 +23,7 @@ enum Division { Quotient, Remainder, Modulo };
 
 Object exactDivision(Division kind, Object x, Object y)
 {
-    int64_t a, b;
-    if (exactIntegerToInt64(x, &a) && exactIntegerToInt64(y, &b) && !(b == -1 && a == INT64_MIN)) {
-        if (kind == Quotient) return makeIntegerFromInt64(a / b);
-        int64_t r = a % b;
-        if (kind == Modulo && r != 0 && ((r > 0) != (b > 0))) r += b;
-        return makeIntegerFromInt64(r);
-    }
+    // integerDivision has answered the operands within 64 bits.
     if (kind == Quotient) {
         mpz_t a, b;
         initMpzFromInteger(a, x);
@@ -65,7 +59,15 @@ bool fixnumOperands(int argc, const Object* argv)
 
 Object integerDivision(VM* vm, const char* who, int argc, Object* argv, Division kind)
 {
-    if (fixnumOperands(argc, argv)) return exactDivision(kind, argv[0], argv[1]);
+    int64_t a, b;
+    if (argc == 2 && exactIntegerToInt64(argv[0], &a) && exactIntegerToInt64(argv[1], &b) && b != 0 &&
+        !(b == -1 && a == INT64_MIN)) {
+        // Two exact integers within 64 bits: what exactDivision would answer.
+        if (kind == Quotient) return makeIntegerFromInt64(a / b);
+        int64_t r = a % b;
+        if (kind == Modulo && r != 0 && ((r > 0) != (b > 0))) r += b;
+        return makeIntegerFromInt64(r);
+    }
     KELP_CHECK(checkArgumentCount(vm, who, argc, 2));
     const Object x = argv[0], y = argv[1];
     for (Object operand : {x, y}) {

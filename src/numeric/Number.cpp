@@ -47,15 +47,16 @@ constexpr int InlineLimbs = 4;
 // A Bignum with a copy of z's limbs in its own block (|size| <= InlineLimbs).
 Object makeInlineBignum(mpz_srcptr z)
 {
-    const int limbs = static_cast<int>(mpz_size(z));
+    const int size = z->_mp_size;
+    const int limbs = size < 0 ? -size : size;
     auto* block = static_cast<word*>(
         allocateAtomic(sizeof(word) + sizeof(Bignum) + static_cast<size_t>(limbs > 0 ? limbs : 1) * sizeof(mp_limb_t)));
     block[0] = headerOf(HeapKind::Bignum);
     auto* b = reinterpret_cast<Bignum*>(block + 1);
     auto* d = reinterpret_cast<mp_limb_t*>(b + 1);
-    for (int i = 0; i < limbs; i++) d[i] = mpz_getlimbn(z, i);
+    for (int i = 0; i < limbs; i++) d[i] = z->_mp_d[i];
     b->value->_mp_alloc = limbs > 0 ? limbs : 1;
-    b->value->_mp_size = z->_mp_size;
+    b->value->_mp_size = size;
     b->value->_mp_d = d;
     return Object::fromPointer(block);
 }
