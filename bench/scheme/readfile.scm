@@ -1,6 +1,7 @@
 ;; Writes a file of about 6 MB, then reads it back three ways: line by line,
 ;; character by character, and as data with read.
-(define file-name "/tmp/kelp-bench-readfile.txt")
+;; In the working directory, which the benchmark scripts make private.
+(define file-name "kelp-bench-readfile.txt")
 (define line-count 100000)
 (define (write-file)
   (let ((out (open-output-file file-name)))

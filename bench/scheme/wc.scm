@@ -1,6 +1,7 @@
 ;; Word count: writes a text file with display, then counts its lines,
 ;; words and characters with read-char and peek-char.
-(define file-name "/tmp/kelp-bench-wc.txt")
+;; In the working directory, which the benchmark scripts make private.
+(define file-name "kelp-bench-wc.txt")
 (define (write-text n)
   (let ((out (open-output-file file-name)))
     (do ((i 0 (+ i 1))) ((= i n))

@@ -19,10 +19,14 @@ static void* gmpAllocateHook(size_t bytes)
     return allocateScanned(bytes);
 }
 
+// A new block with the old contents, the old one left to the collector like
+// every other block: GC_REALLOC frees the old one by hand, and with it a
+// power grown by reallocation (expt 7 2000000) was found corrupted after
+// later collections.
 void* gmpReallocHook(void* block, size_t oldSize, size_t newSize)
 {
-    void* p = GC_REALLOC(block, newSize);
-    if (!p && newSize) fatalOutOfMemory();
+    void* p = allocateScanned(newSize);
+    std::memcpy(p, block, oldSize < newSize ? oldSize : newSize);
     return p;
 }
 

@@ -98,8 +98,25 @@ std::string numberToText(Object n, int radix)
     return std::string();
 }
 
+// A fixnum's digits are made as code points at once: the text numberToText
+// gives, without a narrow string to widen.
+static Object fixnumToString(int64_t v, int radix)
+{
+    CodePoint buf[72];
+    CodePoint* const end = buf + sizeof buf / sizeof buf[0];
+    CodePoint* p = end;
+    uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+        *--p = static_cast<CodePoint>("0123456789abcdef"[magnitude % static_cast<uint64_t>(radix)]);
+        magnitude /= static_cast<uint64_t>(radix);
+    } while (magnitude != 0);
+    if (v < 0) *--p = '-';
+    return makeStringFromCodePointString(CodePointString(p, static_cast<size_t>(end - p)));
+}
+
 Object numberToString(Object n, int radix)
 {
+    if (n.isFixnum()) return fixnumToString(n.toFixnum(), radix);
     if (!objectIsNumber(n)) return UnspecifiedValue;
     return makeStringFromCString(numberToText(n, radix).c_str());
 }

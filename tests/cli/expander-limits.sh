@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Programs at the sizes the expander must take without overflowing the
 # native stack: a body of 100,000 definitions, an expression nested 100,000
-# deep, and a macro use 100,000 deep (each expansion inside the previous
-# one's output). The sanitizer build, several times slower, runs them at
-# 20,000. And code that contains itself (made by a program and given to
+# deep, a macro use 100,000 deep (each expansion inside the previous one's
+# output), and 100,000 nested lets, whose innermost body refers to the
+# outermost variable (resolving an identifier in time proportional to its
+# depth, as a walk through all enclosing ribs would, makes this one take
+# hours). The sanitizer build, several times slower, runs them at 20,000. And code that contains itself (made by a program and given to
 # eval) ends with a syntax violation instead of expanding without end.
 set -u
 kelp=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -51,6 +53,15 @@ awk -v n=$n 'BEGIN {
   print ")"
 }' >macros.sps
 check macros $n
+
+awk -v n=$n 'BEGIN {
+  printf "(import (rnrs))\n(display "
+  for (i = 0; i < n; i++) printf "(let ((x%d %d)) ", i, i
+  printf "(+ x0 x%d)", n - 1
+  for (i = 0; i < n; i++) printf ")"
+  print ")"
+}' >lets.sps
+check lets $((n - 1))
 
 cat >cyclic.sps <<'SPS'
 (import (rnrs) (rnrs eval) (rnrs mutable-pairs))

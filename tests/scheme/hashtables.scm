@@ -72,3 +72,32 @@
             (= (string-hash "abc") (string-hash (string #\a #\b #\c)))
             (= (string-ci-hash "ABC") (string-ci-hash "abc"))
             (= (symbol-hash 'foo) (symbol-hash (string->symbol "foo")))))
+;; tables over the system's hash functions and equivalences: keys they take
+;; are found by content, keys they do not take are reported by them
+(define (raised-message thunk)
+  ;; the condition's text from "&who: " on
+  (call/cc
+   (lambda (k)
+     (with-exception-handler
+      (lambda (e)
+        (let* ((text (call-with-string-output-port (lambda (p) (display e p))))
+               (n (string-length text)))
+          (k (let loop ((i 0))
+               (cond ((> (+ i 6) n) text)
+                     ((string=? (substring text i (+ i 6)) "&who: ") (substring text i n))
+                     (else (loop (+ i 1))))))))
+      thunk))))
+(define by-text (make-hashtable string-hash string=?))
+(hashtable-set! by-text (string #\k #\1) 'one)
+(hashtable-set! by-text "k2" 'two)
+(define by-symbol (make-hashtable symbol-hash eq?))
+(hashtable-set! by-symbol 'alpha 1)
+(define by-structure (make-hashtable equal-hash equal?))
+(hashtable-set! by-structure (list 1 (vector "x" 2.5) 'y) 'found)
+(show (list (hashtable-ref by-text "k1" #f) (hashtable-ref by-text (string-copy "k2") #f) (hashtable-ref by-text "k3" 'none)
+            (hashtable-ref by-symbol (string->symbol "alpha") #f) (hashtable-ref by-symbol 'beta 'none)
+            (hashtable-ref by-structure (list 1 (vector (string #\x) 2.5) 'y) #f)
+            (hashtable-contains? by-structure (list 1 (vector "x" 2.5) 'z))))
+(show (list (raised-message (lambda () (hashtable-ref by-text 'k1 #f)))
+            (raised-message (lambda () (hashtable-set! by-symbol "alpha" 2)))
+            (hashtable-size by-symbol)))

@@ -4,6 +4,7 @@
 #include "builtins/data/GenericHashTable.h"
 #include "core/Builtin.h"
 #include "core/Collector.h"
+#include "core/Equality.h"
 #include "core/HeapObjects.h"
 #include "core/Lists.h"
 #include "core/Raise.h"
@@ -94,19 +95,22 @@ Object functorHashProcedure = FalseValue;
 Object functorEquivalenceProcedure = FalseValue;
 VM* functorVM = nullptr;
 
-// The procedures of an Eqv table are Subrs of eqv-hash and eqv?, which never
-// raise on one or two arguments: they are called directly, without a nested
-// run of the VM.
-static bool isSubrOf(Object procedure, BuiltinFunction f)
-{
-    return procedure.isSubr() && procedure.toSubr()->function == f;
-}
-
+// The system's hash functions and equivalences are computed here, without
+// a nested run of the VM, for the arguments they take without raising:
+// eqv-hash and equal-hash take anything, string-hash a string, symbol-hash a
+// symbol; eq?, eqv? and equal? any two objects, string=? two strings. Each
+// answers what the builtin answers (a hash cut to its low 29 bits).
 uint64_t GenericHashTraits::hash(Object key)
 {
-    // What eqv-hash answers: the low 29 bits.
-    if (isSubrOf(functorHashProcedure, eqvHashEx)) return eqvHashValue(key) & 0x1fffffffu;
-    Object h = functorVM->callWith1(functorHashProcedure, key);
+    const Object f = functorHashProcedure;
+    if (f.isSubr()) {
+        const BuiltinFunction b = f.toSubr()->function;
+        if (b == eqvHashEx) return eqvHashValue(key) & 0x1fffffffu;
+        if (b == equalHashEx) return equalHashValue(key) & 0x1fffffffu;
+        if (b == stringHashEx && key.isString()) return stringHashValue(key) & 0x1fffffffu;
+        if (b == symbolHashEx && key.isSymbol()) return symbolHashValue(key) & 0x1fffffffu;
+    }
+    Object h = functorVM->callWith1(f, key);
     // By the value: a fixnum's, or a bignum's low 32 bits (never the word of
     // a fresh bignum, which differs between equal values).
     if (h.isFixnum() && h.toFixnum() >= 0) return static_cast<uint32_t>(h.toFixnum());
@@ -119,7 +123,15 @@ uint64_t GenericHashTraits::hash(Object key)
 
 bool GenericHashTraits::equal(Object stored, Object probe)
 {
-    if (isSubrOf(functorEquivalenceProcedure, eqvPEx)) return stored.eqv(probe);
+    const Object f = functorEquivalenceProcedure;
+    if (f.isSubr()) {
+        const BuiltinFunction b = f.toSubr()->function;
+        if (b == eqvPEx) return stored.eqv(probe);
+        if (b == eqPEx) return stored == probe;
+        if (b == equalPEx) return equalObjects(stored, probe);
+        if (b == stringEqPEx && stored.isString() && probe.isString())
+            return stored.toString()->data() == probe.toString()->data();
+    }
     return functorVM->callWith2Guarded(functorEquivalenceProcedure, stored, probe) != FalseValue;
 }
 

@@ -206,9 +206,12 @@ public:
     static void operator delete(void* p) { GC_FREE(p); }
 };
 
-// What eqv-hash and equal-hash answer, before the cut to 29 bits.
+// What eqv-hash, equal-hash, string-hash (of a string) and symbol-hash (of
+// a symbol) answer, before the cut to 29 bits.
 uint32_t eqvHashValue(Object o);
 uint32_t equalHashValue(Object o);
+uint32_t stringHashValue(Object s);
+uint32_t symbolHashValue(Object s);
 
 // The table of a cell of kind EqHashTable, EqvHashTable or GenericHashTable;
 // null for any other object.

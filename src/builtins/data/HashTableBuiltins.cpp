@@ -204,6 +204,10 @@ uint32_t equalHashValue(Object o)
     return equalHash(o, budget);
 }
 
+uint32_t stringHashValue(Object s) { return stringHash(s.toString()->data()); }
+
+uint32_t symbolHashValue(Object s) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s.heapPayload())); }
+
 uint32_t eqvHashValue(Object o)
 {
     if (o.isNumber()) return numberHash(o);
@@ -374,7 +378,7 @@ Object stringHashEx(VM* vm, int argc, Object* argv)
     const char* who = "string-hash";
     KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
     KELP_CHECK(checkString(vm, who, argv[0]));
-    return hashFixnum(stringHash(argv[0].toString()->data()));
+    return hashFixnum(stringHashValue(argv[0]));
 }
 
 // string-ci=? compares full case foldings (the base library's
@@ -400,7 +404,7 @@ Object symbolHashEx(VM* vm, int argc, Object* argv)
     const char* who = "symbol-hash";
     KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
     KELP_CHECK(checkSymbol(vm, who, argv[0]));
-    return hashFixnum(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argv[0].heapPayload())));
+    return hashFixnum(symbolHashValue(argv[0]));
 }
 
 }  // namespace scheme

@@ -32,6 +32,8 @@ public:
         if (argc != expected_) {
             return raiseWrongArgumentCount(vm, "record-constructor-internal", expected_, argc, EmptyList);
         }
+        // A type without a parent's level before it: its fields are the arguments.
+        if (!next_ && collected_.empty()) return makeRecord(rtd_, argv, argc);
         ObjectVector values(collected_);
         values.insert(values.end(), argv, argv + argc);
         if (!next_) return makeRecord(rtd_, values.data(), static_cast<int>(values.size()));

@@ -184,10 +184,25 @@
              v
              (begin (vector-set! v i (f i)) (fill (+ i 1)))))))))
 
+;; Beyond Latin-1, f memoised: its value for a code point is computed on
+;; the first use and kept in an eqv table (made on the first use too).
+(define unicode/no-entry (list 'no-entry))
+(define (unicode/memo f)
+  (let ((table #f))
+    (lambda (n)
+      (unless table (set! table (make-eqv-hashtable)))
+      (let ((v (hashtable-ref table n unicode/no-entry)))
+        (if (eq? v unicode/no-entry)
+            (let ((v (f n)))
+              (hashtable-set! table n v)
+              v)
+            v)))))
+
 (define unicode/latin-1-categories (unicode/latin-1-vector unicode/general-category-of))
+(define unicode/category-beyond-latin-1 (unicode/memo unicode/general-category-of))
 
 (define (unicode/code-point-category n)
-  (if (< n 256) (vector-ref (unicode/latin-1-categories) n) (unicode/general-category-of n)))
+  (if (< n 256) (vector-ref (unicode/latin-1-categories) n) (unicode/category-beyond-latin-1 n)))
 
 ;;; ------------------------------------------------------------------------
 ;;; Character properties
@@ -341,27 +356,30 @@
         (list (if (unicode/final-sigma? s i) #x3C2 #x3C3))
         (special-lowercase n))))
 
-;; The full mapping of each Latin-1 code point that maps to one character:
-;; that character; #f where it maps to several (or depends on the text).
-(define (unicode/latin-1-full-mapping mapping)
-  (unicode/latin-1-vector
-   (lambda (n)
-     (let ((m (mapping n)))
-       (and (pair? m) (null? (cdr m)) (integer->char (car m)))))))
-(define unicode/latin-1-full-upcase (unicode/latin-1-full-mapping special-uppercase))
-(define unicode/latin-1-full-downcase (unicode/latin-1-full-mapping special-lowercase))
-(define unicode/latin-1-full-foldcase (unicode/latin-1-full-mapping foldcase))
+;; The full mapping of a code point as one character, where it is one; #f
+;; where it maps to several or depends on the text (a capital sigma
+;; lowercased). Latin-1's are kept in vectors, the others memoised.
+(define (unicode/single-char m) (and (pair? m) (null? (cdr m)) (integer->char (car m))))
+(define (unicode/single-upcase n) (unicode/single-char (special-uppercase n)))
+(define (unicode/single-downcase n) (and (not (= n #x3A3)) (unicode/single-char (special-lowercase n))))
+(define (unicode/single-foldcase n) (unicode/single-char (foldcase n)))
+(define unicode/latin-1-full-upcase (unicode/latin-1-vector unicode/single-upcase))
+(define unicode/latin-1-full-downcase (unicode/latin-1-vector unicode/single-downcase))
+(define unicode/latin-1-full-foldcase (unicode/latin-1-vector unicode/single-foldcase))
+(define unicode/full-upcase-beyond-latin-1 (unicode/memo unicode/single-upcase))
+(define unicode/full-downcase-beyond-latin-1 (unicode/memo unicode/single-downcase))
+(define unicode/full-foldcase-beyond-latin-1 (unicode/memo unicode/single-foldcase))
 
-;; The string whose characters are the mappings of s's: a character below
-;; 256 through the table when it has an entry there, any other by the
-;; code points (general s i) gives. The fresh list of s's characters is
-;; overwritten in place, an element by a list where it maps otherwise.
-(define (unicode/string-map-latin-1 table general s)
+;; The string whose characters are the mappings of s's: a character that
+;; maps to one character through the Latin-1 table or beyond, any other
+;; by the code points (general s i) gives. The fresh list of s's characters
+;; is overwritten in place, an element by a list where it maps otherwise.
+(define (unicode/string-map-latin-1 table beyond general s)
   (let ((cs (string->list s)))
     (let loop ((l cs) (i 0) (simple #t))
       (if (pair? l)
           (let* ((n (char->integer (car l)))
-                 (m (and (< n 256) (vector-ref table n))))
+                 (m (if (< n 256) (vector-ref table n) (beyond n))))
             (if m
                 (begin (set-car! l m) (loop (cdr l) (+ i 1) simple))
                 (begin (set-car! l (general s i)) (loop (cdr l) (+ i 1) #f))))
@@ -383,17 +401,20 @@
 ;; A non-string goes the general way, which reports it.
 (define (string-upcase s)
   (if (string? s)
-      (unicode/string-map-latin-1 (unicode/latin-1-full-upcase) unicode/uppercase-at s)
+      (unicode/string-map-latin-1 (unicode/latin-1-full-upcase) unicode/full-upcase-beyond-latin-1
+                                  unicode/uppercase-at s)
       (unicode/string-map-code-points unicode/uppercase-at s)))
 
 (define (string-downcase s)
   (if (string? s)
-      (unicode/string-map-latin-1 (unicode/latin-1-full-downcase) unicode/lowercase-at s)
+      (unicode/string-map-latin-1 (unicode/latin-1-full-downcase) unicode/full-downcase-beyond-latin-1
+                                  unicode/lowercase-at s)
       (unicode/string-map-code-points unicode/lowercase-at s)))
 
 (define (string-foldcase s)
   (if (string? s)
-      (unicode/string-map-latin-1 (unicode/latin-1-full-foldcase) unicode/foldcase-at s)
+      (unicode/string-map-latin-1 (unicode/latin-1-full-foldcase) unicode/full-foldcase-beyond-latin-1
+                                  unicode/foldcase-at s)
       (unicode/string-map-code-points unicode/foldcase-at s)))
 
 ;; Word segmentation for string-titlecase: the word-boundary rules of the

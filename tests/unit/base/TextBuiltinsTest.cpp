@@ -86,6 +86,11 @@ TEST_F(TextBuiltins, Values)
     EXPECT_EQ(text(call(numberToStringEx, {fx(255), fx(16)})), "ff");
     EXPECT_EQ(text(call(numberToStringEx, {fx(10), fx(2)})), "1010");
     EXPECT_EQ(text(call(numberToStringEx, {fx(255), fx(16), fx(5)})), "ff");
+    EXPECT_EQ(text(call(numberToStringEx, {fx(-255), fx(16)})), "-ff");
+    EXPECT_EQ(text(call(numberToStringEx, {fx(0), fx(8)})), "0");
+    EXPECT_EQ(text(call(numberToStringEx, {fx(Object::FixnumMin)})), "-536870912");
+    EXPECT_EQ(text(call(numberToStringEx, {fx(Object::FixnumMin), fx(2)})), "-100000000000000000000000000000");
+    EXPECT_EQ(text(call(numberToStringEx, {fx(Object::FixnumMax), fx(8)})), "3777777777");
 
     EXPECT_EQ(call(stringToNumberEx, {str("ff"), fx(16)}), fx(255));
     EXPECT_EQ(call(stringToNumberEx, {str("#xff")}), fx(255));

@@ -32,10 +32,11 @@
 (define (with-expansion-state interaction thunk)
   (let ((saved (list expand/bindings expand/ctx expand/invoke-collector
                      expand/visit-collector expand/import-collector top-level-context
-                     expand/depth)))
+                     expand/depth expand/resolutions)))
     (dynamic-wind
      (lambda ()
        (set! expand/bindings (make-eq-hashtable))
+       (set! expand/resolutions (make-eq-hashtable))
        (set! expand/ctx (list 'ctx))
        (set! expand/invoke-collector '())
        (set! expand/visit-collector '())
@@ -50,7 +51,8 @@
        (set! expand/visit-collector (list-ref saved 3))
        (set! expand/import-collector (list-ref saved 4))
        (set! top-level-context (list-ref saved 5))
-       (set! expand/depth (list-ref saved 6))))))
+       (set! expand/depth (list-ref saved 6))
+       (set! expand/resolutions (list-ref saved 7))))))
 
 (define (expand/collect! list item)
   (if (memq item list) list (cons item list)))

@@ -2,7 +2,7 @@
 ;; expanded->core, which hands it to the compiler.
 ;;
 ;; Core forms: a symbol (a lexical variable or a global location),
-;; (quote datum), (lambda formals body), (letrec ((var expr) ...) body),
+;; (quote datum), (lambda formals body [position]), (letrec ((var expr) ...) body),
 ;; (letrec* ((var expr) ...) body), (library-letrec* name ((var location
 ;; expr) ...) body), (begin expr ...), (set! var expr), (if test then else),
 ;; (and expr ...), (or expr ...), (primitive name) and applications. The
@@ -28,6 +28,12 @@
 (define (build-one-armed-conditional test then) (list 'if test then))
 
 (define (build-lambda formals body) (list 'lambda formals body))
+
+;; A lambda with the reader's position of the form it came from (or #f),
+;; which expanded->core hands on to the compiler, so that the procedure
+;; names its file and line.
+(define (build-lambda/source formals body info)
+  (if info (list 'lambda formals body info) (build-lambda formals body)))
 
 (define (build-assignment var expr) (list 'set! var expr))
 
@@ -104,7 +110,10 @@
       (cond ((symbol? x) (hashtable-set! counts x (+ 1 (hashtable-ref counts x 0))))
             ((not (pair? x)))
             ((eq? (car x) 'quote))
-            ((memq (car x) '(lambda case-lambda)) (for-each walk (cddr x)))
+            ((and (eq? (car x) 'lambda) (pair? (cdr x)) (pair? (cddr x))) (walk (caddr x)))
+            ((eq? (car x) 'case-lambda)
+             (for-each (lambda (clause) (when (and (pair? clause) (pair? (cdr clause))) (walk (cadr clause))))
+                       (cdr x)))
             ;; The bound names themselves are no references.
             ((and (memq (car x) '(letrec letrec*)) (pair? (cdr x)) (list? (cadr x)))
              (for-each (lambda (b) (when (pair? b) (for-each walk (cdr b)))) (cadr x))
@@ -133,9 +142,8 @@
       ((quote define) x)
       ((primitive) (expand/primitive-location (cadr x)))
       ((lambda)
-       (let ((code (list 'lambda (cadr x) (expand/rewrite (caddr x))))
-             (info (source-info x)))
-         (when info (set-source-info! code info))
+       (let ((code (list 'lambda (cadr x) (expand/rewrite (caddr x)))))
+         (when (pair? (cdddr x)) (set-source-info! code (cadddr x)))
          code))
       ((case-lambda)
        (cons 'case-lambda
@@ -152,18 +160,25 @@
       (else (expand/rewrite-application x))))))
 
 ;; ((primitive call-with-values) (lambda () e) (lambda formals body)) is a
-;; receive, which the compiler binds without a closure or a list.
+;; receive, which the compiler binds without a closure or a list; a lambda
+;; applied to as many arguments as it has parameters is a let.
 (define (expand/rewrite-application x)
-  (if (and (equal? (car x) '(primitive call-with-values))
-           (pair? (cdr x)) (pair? (cddr x)) (null? (cdddr x))
-           (expand/lambda-form? (cadr x) 0)
-           (expand/lambda-form? (caddr x) #f))
-      (list 'receive (cadr (caddr x)) (expand/rewrite (caddr (cadr x)))
-            (expand/rewrite (caddr (caddr x))))
-      (map expand/rewrite x)))
+  (cond
+   ((and (equal? (car x) '(primitive call-with-values))
+         (pair? (cdr x)) (pair? (cddr x)) (null? (cdddr x))
+         (expand/lambda-form? (cadr x) 0)
+         (expand/lambda-form? (caddr x) #f))
+    (list 'receive (cadr (caddr x)) (expand/rewrite (caddr (cadr x)))
+          (expand/rewrite (caddr (caddr x)))))
+   ((and (expand/lambda-form? (car x) #f) (list? (cadr (car x)))
+         (= (length (cadr (car x))) (length (cdr x))))
+    (list 'let (map (lambda (var init) (list var (expand/rewrite init))) (cadr (car x)) (cdr x))
+          (expand/rewrite (caddr (car x)))))
+   (else (map expand/rewrite x))))
 
 (define (expand/lambda-form? x arity)
-  (and (pair? x) (eq? (car x) 'lambda) (pair? (cdr x)) (pair? (cddr x)) (null? (cdddr x))
+  (and (pair? x) (eq? (car x) 'lambda) (pair? (cdr x)) (pair? (cddr x))
+       (or (null? (cdddr x)) (null? (cddddr x)))
        (or (not arity) (null? (cadr x)))))
 
 (define (expand/library-letrec*->core x)

@@ -359,14 +359,7 @@
   (let ((parts (syntax->list e)))
     (unless (and parts (pair? (cdr parts)) (pair? (cddr parts))) (expand/invalid-syntax e))
     (let ((clause (chi-lambda-clause (cadr parts) (cddr parts) e)))
-      (expand/with-source (build-lambda (car clause) (cdr clause)) e))))
-
-;; The reader's position of form on the core code made from it, so that the
-;; compiled procedure names its file and line.
-(define (expand/with-source code form)
-  (let ((info (expand/source-of form)))
-    (when (and info (pair? code)) (set-source-info! code info))
-    code))
+      (build-lambda/source (car clause) (cdr clause) (expand/source-of e)))))
 
 (define (expand/case-lambda e)
   (let ((parts (syntax->list e)))
@@ -501,12 +494,13 @@
         (cons (cadr parts) (lambda () (chi-expr rhs)))))
      ((and parts (expand/longer-than? parts 2) (syntax-pair? (cadr parts))
            (identifier? (syntax-car (cadr parts))))
-      (let ((formals (syntax-cdr (cadr parts)))
+      (let ((name (syntax-car (cadr parts)))
+            (formals (syntax-cdr (cadr parts)))
             (body (cddr parts)))
-        (cons (syntax-car (cadr parts))
+        (cons name
               (lambda ()
                 (let ((clause (chi-lambda-clause formals body e)))
-                  (expand/with-source (build-lambda (car clause) (cdr clause)) e))))))
+                  (build-lambda/source (car clause) (cdr clause) (expand/source-of e)))))))
      (else (expand/invalid-syntax e)))))
 
 (define (expand/parse-define-syntax e)
@@ -579,7 +573,10 @@
   (set-body-state-entries! state (cons (vector lexvar thunk) (body-state-entries state))))
 
 ;; The label of a definition's identifier, entered in the body's rib. A
-;; library or program may not define what it imports.
+;; library or program may not define what it imports. Only a library's
+;; labels are seen from outside the expansion (its exports, and the
+;; identifiers its macros put in the code of others), so only they are
+;; symbols unique across runs.
 (define (expand/define-label! state id)
   (let ((import-rib (body-state-import-rib state)))
     (let ((cell (and import-rib (expand/rib-cell import-rib (id->sym id) (stx-mark* id)))))
@@ -588,7 +585,7 @@
                                  "cannot redefine keyword"
                                  "multiple definitions of identifier")
                           id)))
-    (let ((label (gen-label)))
+    (let ((label (if (eq? (body-state-kind state) 'library) (gen-label) (gen-local-label))))
       (extend-rib! (body-state-rib state) id label)
       label)))
 

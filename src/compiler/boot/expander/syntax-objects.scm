@@ -24,7 +24,8 @@
 
 (define-image-record stx (expr mark* subst* ae*))
 
-(define-image-record rib (sym* mark** label* sealed/freq cache))
+;; walked: whether a long resolution has passed the rib (see Resolution).
+(define-image-record rib (sym* mark** label* sealed/freq cache walked))
 
 (define anti-mark #f)
 
@@ -128,34 +129,35 @@
 
 ;; The elements of a proper syntax list, each with the wrap pushed down, or
 ;; #f for anything else (a cyclic list included). The pairs are walked as
-;; they are, the wrap added to each element only.
+;; they are, the wrap added to each element only; the list is built front
+;; to back, and the walk keeps its state in arguments, so only the elements
+;; and their cells are allocated.
 (define (syntax->list x)
-  (let segment ((x x) (acc '()) (segments 0))
-    (cond
-     ((> segments 100000) #f)
-     ((stx? x)
-      (let ((marks (stx-mark* x)) (substs (stx-subst* x)) (aes (stx-ae* x)))
-        (let walk ((e (stx-expr x)) (slow (stx-expr x)) (acc acc) (n 0))
-          (cond ((null? e) (reverse acc))
-                ((pair? e)
-                 (let ((next (cdr e))
-                       (slow (if (odd? n) (cdr slow) slow)))
-                   (if (and (pair? next) (eq? next slow))
-                       #f
-                       (walk next slow (cons (mkstx (car e) marks substs aes) acc) (+ n 1)))))
-                ((stx? e) (segment (mkstx e marks substs aes) acc (+ segments 1)))
-                (else #f)))))
-     (else
-      (let walk ((e x) (slow x) (acc acc) (n 0))
-        (cond ((null? e) (reverse acc))
-              ((pair? e)
-               (let ((next (cdr e))
-                     (slow (if (odd? n) (cdr slow) slow)))
-                 (if (and (pair? next) (eq? next slow))
-                     #f
-                     (walk next slow (cons (car e) acc) (+ n 1)))))
-              ((stx? e) (segment e acc (+ segments 1)))
-              (else #f)))))))
+  (let ((head (cons #f '())))
+    (and (expand/syntax-list-segment x head 0) (cdr head))))
+
+;; Appends the elements of x after the cell tail; #f when x is no list.
+(define (expand/syntax-list-segment x tail segments)
+  (cond ((> segments 100000) #f)
+        ((stx? x)
+         (let ((e (stx-expr x)))
+           (expand/syntax-list-walk e e tail 0 (stx-mark* x) (stx-subst* x) (stx-ae* x) segments)))
+        (else (expand/syntax-list-walk x x tail 0 #f #f #f segments))))
+
+;; marks #f: the elements are taken as they are. slow follows e at half its
+;; speed, so that a cycle is met.
+(define (expand/syntax-list-walk e slow tail n marks substs aes segments)
+  (cond ((null? e) #t)
+        ((pair? e)
+         (let ((cell (cons (if marks (mkstx (car e) marks substs aes) (car e)) '()))
+               (next (cdr e))
+               (slow (if (odd? n) (cdr slow) slow)))
+           (set-cdr! tail cell)
+           (and (not (and (pair? next) (eq? next slow)))
+                (expand/syntax-list-walk next slow cell (+ n 1) marks substs aes segments))))
+        ((stx? e)
+         (expand/syntax-list-segment (if marks (mkstx e marks substs aes) e) tail (+ segments 1)))
+        (else #f)))
 
 (define (expand/datum x) (if (stx? x) (stx-expr x) x))
 
@@ -247,7 +249,7 @@
 ;; A rib's table is made when it has this many entries.
 (define expand/rib-table-threshold 8)
 
-(define (make-empty-rib) (make-rib '() '() '() #f #f))
+(define (make-empty-rib) (make-rib '() '() '() #f #f #f))
 
 (define (same-marks? x y)
   (cond ((null? x) (null? y))
@@ -287,6 +289,7 @@
     (if (null? l) (reverse acc) (loop (cdr l) (cons l acc)))))
 
 (define (expand/rib-add! rib sym marks label)
+  (when (rib-walked rib) (expand/symbol-changed! sym))
   (set-rib-sym*! rib (cons sym (rib-sym* rib)))
   (set-rib-mark**! rib (cons marks (rib-mark** rib)))
   (set-rib-label*! rib (cons label (rib-label* rib)))
@@ -308,7 +311,9 @@
          (cell (expand/rib-cell rib sym marks)))
     (cond ((not cell) (expand/rib-add! rib sym marks label))
           ((eq? (car cell) label))
-          (top-level-context (set-car! cell label))
+          (top-level-context
+           (when (rib-walked rib) (expand/symbol-changed! sym))
+           (set-car! cell label))
           (else (syntax-violation #f "multiple definitions of identifier" id)))))
 
 ;; A rib over names and labels of an import, every name marked top; sealed.
@@ -329,14 +334,65 @@
        (rib-sym* rib) (rib-mark** rib) (rib-label* rib)))
 
 ;; Resolution --------------------------------------------------------------------
+;;
+;; An identifier inside n nested binding forms has some 2n substitutions, and
+;; a name bound far out (an import) is looked for in all of them; deep code
+;; would cost the square of its depth. So a walk that reaches
+;; expand/long-walk substitutions leaves its result at the list cell it began
+;; at, and later walks look for results at the cells they pass from that
+;; point on: the identifiers of a nested form share the tail of their
+;; substitution list with the forms around them, so a walk ends soon at a
+;; result left by a form outside. A result is (symbol, marks at that cell,
+;; label or #f), valid while no rib it passed has gained an entry for the
+;; symbol: such an entry counts up the symbol's epoch, which each result
+;; records. Ribs a long walk has passed are flagged, so that filling the
+;; fresh ribs of binding forms costs nothing.
+
+(define expand/long-walk 16)
+
+;; The results, per cell: lists of #(symbol marks epoch label). Each
+;; expansion has its own (with-expansion-state).
+(define expand/resolutions (make-eq-hashtable))
+
+(define expand/symbol-epochs (make-eq-hashtable))
+
+(define (expand/symbol-changed! sym)
+  (hashtable-set! expand/symbol-epochs sym (+ 1 (hashtable-ref expand/symbol-epochs sym 0))))
 
 (define (id->real-label id)
   (let ((sym (id->sym id)))
-    (let loop ((marks (stx-mark* id)) (substs (stx-subst* id)))
+    (let loop ((marks (stx-mark* id)) (substs (stx-subst* id)) (steps 0))
       (cond ((null? substs) #f)
-            ((eq? (car substs) 'shift) (loop (cdr marks) (cdr substs)))
+            ((= steps expand/long-walk) (expand/long-resolution sym (stx-mark* id) (stx-subst* id)))
+            ((eq? (car substs) 'shift) (loop (cdr marks) (cdr substs) (+ steps 1)))
             ((expand/rib-cell (car substs) sym marks) => car)
-            (else (loop marks (cdr substs)))))))
+            (else (loop marks (cdr substs) (+ steps 1)))))))
+
+;; The valid result left at cell substs for sym and marks, or #f.
+(define (expand/cached-result substs sym marks)
+  (let loop ((results (hashtable-ref expand/resolutions substs '())))
+    (cond ((null? results) #f)
+          ((let ((r (car results)))
+             (and (eq? (vector-ref r 0) sym)
+                  (same-marks? (vector-ref r 1) marks)
+                  (eqv? (vector-ref r 2) (hashtable-ref expand/symbol-epochs sym 0))))
+           (car results))
+          (else (loop (cdr results))))))
+
+(define (expand/long-resolution sym marks0 substs0)
+  (let ((label
+         (let loop ((marks marks0) (substs substs0))
+           (cond ((null? substs) #f)
+                 ((eq? (car substs) 'shift) (loop (cdr marks) (cdr substs)))
+                 ((expand/cached-result substs sym marks) => (lambda (r) (vector-ref r 3)))
+                 (else
+                  (set-rib-walked! (car substs) #t)
+                  (cond ((expand/rib-cell (car substs) sym marks) => car)
+                        (else (loop marks (cdr substs)))))))))
+    (hashtable-set! expand/resolutions substs0
+                    (cons (vector sym marks0 (hashtable-ref expand/symbol-epochs sym 0) label)
+                          (hashtable-ref expand/resolutions substs0 '())))
+    label))
 
 (define (bound-identifier=?* x y)
   (and (eq? (id->sym x) (id->sym y))
