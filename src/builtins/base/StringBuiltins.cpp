@@ -134,9 +134,37 @@ Object stringSplitEx(VM* vm, int argc, Object* argv)
     return splitPartsToList(parts, 0);
 }
 
+namespace {
+
+// The decimal integers of a few digits that most text holds, read at once:
+// an optional sign and up to nine digits, in the fixnum range. Anything else
+// is left to the number parser (Object()).
+Object shortDecimalFixnum(const CodePointString& text)
+{
+    const size_t n = text.size();
+    size_t i = 0;
+    const bool negative = n > 0 && text[0] == '-';
+    if (n > 0 && (text[0] == '-' || text[0] == '+')) i = 1;
+    if (i == n || n - i > 9) return Object();
+    int64_t v = 0;
+    for (; i < n; i++) {
+        const CodePoint c = text[i];
+        if (c < '0' || c > '9') return Object();
+        v = v * 10 + (c - '0');
+    }
+    if (negative) v = -v;
+    return Object::fitsFixnum(v) ? Object::makeFixnum(v) : Object();
+}
+
+}  // namespace
+
 Object stringToNumberEx(VM* vm, int argc, Object* argv)
 {
     const char* who = "string->number";
+    if ((argc == 1 || (argc == 2 && argv[1] == Object::makeFixnum(10))) && argv[0].isString()) {
+        const Object fixnum = shortDecimalFixnum(textOf(argv[0]));
+        if (fixnum != Object()) return fixnum;
+    }
     KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 1, 2));
     KELP_CHECK(checkString(vm, who, argv[0]));
     int radix = 10;

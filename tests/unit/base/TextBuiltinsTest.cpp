@@ -95,6 +95,17 @@ TEST_F(TextBuiltins, Values)
     EXPECT_EQ(call(stringToNumberEx, {str("ff"), fx(16)}), fx(255));
     EXPECT_EQ(call(stringToNumberEx, {str("#xff")}), fx(255));
     EXPECT_EQ(call(stringToNumberEx, {str("abc")}), FalseValue);
+    // Short decimal integers, at the edges of the fixnum range and beyond it.
+    EXPECT_EQ(call(stringToNumberEx, {str("+5")}), fx(5));
+    EXPECT_EQ(call(stringToNumberEx, {str("-0")}), fx(0));
+    EXPECT_EQ(call(stringToNumberEx, {str("007"), fx(10)}), fx(7));
+    EXPECT_EQ(call(stringToNumberEx, {str("536870911")}), fx(Object::FixnumMax));
+    EXPECT_EQ(call(stringToNumberEx, {str("-536870912")}), fx(Object::FixnumMin));
+    EXPECT_TRUE(call(stringToNumberEx, {str("536870912")}).isBignum());
+    EXPECT_TRUE(call(stringToNumberEx, {str("-999999999")}).isBignum());
+    EXPECT_EQ(call(stringToNumberEx, {str("12"), fx(8)}), fx(10));
+    for (const char* notNumbers : {"", "-", "+", "1-", "--1", " 1"})
+        EXPECT_EQ(call(stringToNumberEx, {str(notNumbers)}), FalseValue) << notNumbers;
     EXPECT_EQ(call(stringToNumberEx, {str("12abc")}), FalseValue);
     EXPECT_EQ(call(stringToNumberEx, {str("")}), FalseValue);
     EXPECT_TRUE(call(stringToNumberEx, {str("1e3")}).isFlonum());
