@@ -9,23 +9,33 @@
 ;;
 ;; Offers: the transformers, registered by name.
 
+;; The variables a binding form binds are checked here, so that a duplicate
+;; is reported with the form the user wrote.
 (define-transformer (let x)
   (syntax-match x ()
     ((_ ((name val) ...) b1 b2 ...) (for-all identifier? name)
-     #'((lambda (name ...) b1 b2 ...) val ...))
+     (begin
+       (expand/check-distinct name x)
+       #'((lambda (name ...) b1 b2 ...) val ...)))
     ((_ tag ((name val) ...) b1 b2 ...) (and (identifier? tag) (for-all identifier? name))
-     (syntax-match (generate-temporaries name) ()
-       ((t ...)
-        #'((lambda (t ...)
-             (letrec ((tag (lambda (name ...) b1 b2 ...))) (tag t ...)))
-           val ...))))))
+     (begin
+       (expand/check-distinct name x)
+       (syntax-match (generate-temporaries name) ()
+         ((t ...)
+          #'((lambda (t ...)
+               (letrec ((tag (lambda (name ...) b1 b2 ...))) (tag t ...)))
+             val ...)))))))
 
+;; All the bindings at once, so that a malformed one is reported with the
+;; whole form.
 (define-transformer (let* x)
   (syntax-match x ()
     ((_ () b1 b2 ...) #'(let () b1 b2 ...))
-    ((_ ((name val)) b1 b2 ...) (identifier? name) #'(let ((name val)) b1 b2 ...))
-    ((_ ((name val) binding ...) b1 b2 ...) (identifier? name)
-     #'(let ((name val)) (let* (binding ...) b1 b2 ...)))))
+    ((_ ((name val) ...) b1 b2 ...) (for-all identifier? name)
+     (let loop ((names name) (vals val))
+       (if (null? (cdr names))
+           #`(let ((#,(car names) #,(car vals))) b1 b2 ...)
+           #`(let ((#,(car names) #,(car vals))) #,(loop (cdr names) (cdr vals))))))))
 
 (define-transformer (when x)
   (syntax-match x ()
@@ -93,7 +103,9 @@
   (syntax-match x ()
     ((_ ((var init step ...) ...) (test e ...) command ...)
      (and (for-all identifier? var) (for-all (lambda (s) (<= (length s) 1)) step))
-     (syntax-match (map (lambda (v s) (if (null? s) v (car s))) var step) ()
+     (syntax-match (begin (expand/check-distinct var x)
+                          (map (lambda (v s) (if (null? s) v (car s))) var step))
+         ()
        ((next ...)
         #'(letrec ((loop (lambda (var ...)
                            (if test
@@ -121,16 +133,23 @@
 (define (expand/improper l)
   (if (null? (cdr l)) (car l) (cons (car l) (expand/improper (cdr l)))))
 
+;; The identifiers of all the formals of a let-values, which must be distinct.
+(define (expand/check-formals formals-list form)
+  (expand/check-distinct
+   (apply append (map (lambda (formals) (map car (cdr (expand/rename-formals formals form))))
+                      formals-list))
+   form))
+
 (define-transformer (let-values x)
   (syntax-match x ()
     ((_ () b1 b2 ...) #'(let () b1 b2 ...))
     ((_ ((formals expr)) b1 b2 ...)
-     (begin (expand/rename-formals formals x)
+     (begin (expand/check-formals (list formals) x)
             #'(call-with-values (lambda () expr) (lambda formals b1 b2 ...))))
     ((_ ((formals expr) ...) b1 b2 ...)
      ;; Every expression is evaluated outside all the bindings: each binds
      ;; temporaries, and the body binds the names to them.
-     (let loop ((fs formals) (es expr) (renames '()))
+     (let loop ((fs (begin (expand/check-formals formals x) formals)) (es expr) (renames '()))
        (if (null? fs)
            (syntax-match (apply append (reverse renames)) ()
              (((id . t) ...) #'(let ((id t) ...) b1 b2 ...)))
@@ -143,9 +162,13 @@
 (define-transformer (let*-values x)
   (syntax-match x ()
     ((_ () b1 b2 ...) #'(let () b1 b2 ...))
-    ((_ (binding) b1 b2 ...) #'(let-values (binding) b1 b2 ...))
-    ((_ (binding rest ...) b1 b2 ...)
-     #'(let-values (binding) (let*-values (rest ...) b1 b2 ...)))
+    ((_ ((formals expr) ...) b1 b2 ...)
+     (begin
+       (for-each (lambda (f) (expand/check-formals (list f) x)) formals)
+       (let loop ((fs formals) (es expr))
+         (if (null? (cdr fs))
+             #`(let-values ((#,(car fs) #,(car es))) b1 b2 ...)
+             #`(let-values ((#,(car fs) #,(car es))) #,(loop (cdr fs) (cdr es)))))))
     ((_ bindings b1 b2 ...) (syntax-violation #f "malformed bindings" x bindings))))
 
 ;; quasiquote --------------------------------------------------------------------

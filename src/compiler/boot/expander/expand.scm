@@ -112,10 +112,12 @@
         result)))
    (else (chi-constant e))))
 
+;; Numbers, strings, characters, bytevectors and booleans evaluate to
+;; themselves; the empty list and a vector are no expressions.
 (define (chi-constant e)
   (let ((datum (strip e)))
-    (if (null? datum)
-        (expand/invalid-syntax e)
+    (if (or (null? datum) (vector? datum))
+        (expand/invalid-syntax (expand/position-form-id (if (stx? e) e (make-stx e '() '() '()))))
         (build-data datum))))
 
 (define (expand/variable-reference id b)
@@ -142,8 +144,9 @@
     ((unbound) (expand/unbound-error (expand/position-form-id id)))
     (else (expand/non-expression (car b) id))))
 
-;; An unbound identifier is reported with its name and, when it has no
-;; position of its own, the position of the form around it.
+;; An unbound identifier (or a constant that is no expression) is reported
+;; with its name and, when it has no position of its own, the position of
+;; the form around it.
 (define (expand/position-form-id id)
   (if (or (expand/source-of id) (not expand/context-form))
       id

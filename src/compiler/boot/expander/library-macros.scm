@@ -174,8 +174,9 @@
 
 (define-transformer (guard x)
   (syntax-match x ()
-    ((_ (var clause ...) e1 e2 ...) (identifier? var)
-     (let* ((clauses (map (lambda (c) (macro/guard-clause x c)) clause))
+    ((_ (var clause1 clause2 ...) e1 e2 ...) (identifier? var)
+     (let* ((clause (cons clause1 clause2))
+            (clauses (map (lambda (c) (macro/guard-clause x c)) clause))
             (has-else? (and (pair? clause)
                             (syntax-match (car (reverse clause)) (else)
                               ((else e ...) #t)

@@ -7,12 +7,20 @@
 (define-transformer (syntax-rules x)
   (syntax-match x ()
     ((_ (literal ...) clause ...)
-     (syntax-match (map (lambda (clause)
-                          (syntax-match clause ()
-                            (((keyword . pattern) template) (identifier? keyword)
-                             #'((_ . pattern) #'template))
-                            (_ (syntax-violation #f "invalid syntax-rules pattern" x clause))))
-                        clause)
+     (syntax-match (begin
+                     ;; The literals are checked here, so that a bad one is
+                     ;; reported with the syntax-rules form.
+                     (for-each (lambda (lit)
+                                 (when (or (not (identifier? lit)) (expand/ellipsis? lit)
+                                           (expand/underscore? lit))
+                                   (syntax-violation #f "invalid literal" x lit)))
+                               literal)
+                     (map (lambda (clause)
+                            (syntax-match clause ()
+                              (((keyword . pattern) template) (identifier? keyword)
+                               #'((_ . pattern) #'template))
+                              (_ (syntax-violation #f "invalid syntax-rules pattern" x clause))))
+                          clause))
          ()
        ((clause ...) #'(lambda (x) (syntax-case x (literal ...) clause ...)))))))
 
