@@ -130,6 +130,54 @@ bool isLoopBackEdge(const Object* source, int i)
            source[i + 2].isFixnum();
 }
 
+// The m of a back-edge SHIFTJ m n 0; LOCAL_JMP at i (see isLoopBackEdge),
+// 0 when there is none.
+int loopBackEdgeAt(const Object* source, int i, int n)
+{
+    if (!isInstructionAt(source, i, n) || opAt(source, i) != Op::SHIFTJ || !isInstructionAt(source, i + 4, n) ||
+        opAt(source, i + 4) != Op::LOCAL_JMP || !isLoopBackEdge(source, i)) {
+        return 0;
+    }
+    return static_cast<int>(source[i + 1].toFixnum());
+}
+
+// The loop step (see LoopStep) whose first instruction is at i, and its
+// instruction count in *size; false for none.
+bool loopStepAt(const Object* source, int i, int n, LoopStep* step, int* size)
+{
+    if (!isInstructionAt(source, i, n)) return false;
+    const Op op = opAt(source, i);
+    if (op == Op::REFER_LOCAL_PUSH_CONSTANT && isInstructionAt(source, i + 3, n)) {
+        const Op second = opAt(source, i + 3);
+        if (second != Op::NUMBER_ADD_PUSH && second != Op::NUMBER_SUB_PUSH) return false;
+        *step = second == Op::NUMBER_ADD_PUSH ? LoopStep::PlusConstant : LoopStep::MinusConstant;
+        *size = 4;
+        return true;
+    }
+    if (op != Op::REFER_LOCAL_PUSH) return false;
+    if (isInstructionAt(source, i + 2, n) && opAt(source, i + 2) == Op::REFER_LOCAL && isInstructionAt(source, i + 4, n) &&
+        opAt(source, i + 4) == Op::NUMBER_ADD_PUSH) {
+        *step = LoopStep::LocalsPlus;
+        *size = 5;
+        return true;
+    }
+    *step = LoopStep::Local;
+    *size = 2;
+    return true;
+}
+
+// The fused handler of two loop steps and a back-edge of two variables at
+// i, else 0.
+Object twoStepLoopAt(const Object* source, int i, int n)
+{
+    LoopStep first, second;
+    int firstSize, secondSize;
+    if (!loopStepAt(source, i, n, &first, &firstSize)) return Object();
+    if (!loopStepAt(source, i + firstSize, n, &second, &secondSize) || second == LoopStep::Local) return Object();
+    if (loopBackEdgeAt(source, i + firstSize + secondSize, n) != 2) return Object();
+    return twoStepLoopHandler(first, second);
+}
+
 // Walks the instructions of the source from its first word (a CLOSURE's
 // body follows its operands, so it is walked too) and puts the fused
 // handler of each fusable pair or triple in the threaded copy (a triple
@@ -161,6 +209,28 @@ void fuseInto(const Object* source, int n, Object* destination)
         if (op == Op::NUMBER_ADD_PUSH && second == Op::SHIFTJ && isInstructionAt(source, third, n) &&
             opAt(source, third) == Op::LOCAL_JMP && isLoopBackEdge(source, next)) {
             handler = addPushLoopHandler(static_cast<int>(source[next + 1].toFixnum()));
+        }
+        // A loop's last new value and its back-edge, four or five instructions.
+        if (op == Op::REFER_LOCAL_PUSH_CONSTANT && (second == Op::NUMBER_ADD_PUSH || second == Op::NUMBER_SUB_PUSH)) {
+            const int m = loopBackEdgeAt(source, third, n);
+            if (m > 0) {
+                handler = stepLoopHandler(
+                    second == Op::NUMBER_ADD_PUSH ? StepLoop::LocalPlusConstant : StepLoop::LocalMinusConstant, m);
+            }
+        }
+        if (op == Op::REFER_LOCAL_PUSH && second == Op::REFER_LOCAL && isInstructionAt(source, third, n) &&
+            opAt(source, third) == Op::NUMBER_ADD_PUSH) {
+            const int m = loopBackEdgeAt(source, third + 1, n);
+            if (m > 0) handler = stepLoopHandler(StepLoop::LocalsPlus, m);
+        }
+        if (op == Op::REFER_LOCAL_PUSH && second == Op::REFER_LOCAL && isInstructionAt(source, third, n) &&
+            opAt(source, third) == Op::VECTOR_LENGTH && isInstructionAt(source, third + 1, n) &&
+            opAt(source, third + 1) == Op::BRANCH_NOT_NUMBER_EQUAL) {
+            handler = localIsVectorLengthHandler();
+        }
+        if (op == Op::REFER_LOCAL_PUSH_CONSTANT || op == Op::REFER_LOCAL_PUSH) {
+            const Object twoSteps = twoStepLoopAt(source, i, n);
+            if (twoSteps != Object()) handler = twoSteps;
         }
         if (handler != Object()) destination[i] = handler;
         i = next;
@@ -220,6 +290,21 @@ int instructionOfHandler(Object handlerWord)
     }
     for (int m = 1; m <= 3; m++) {
         if (addPushLoopHandler(m) == handlerWord) return static_cast<int>(Op::NUMBER_ADD_PUSH);
+    }
+    for (int m = 1; m <= 3; m++) {
+        if (stepLoopHandler(StepLoop::LocalPlusConstant, m) == handlerWord ||
+            stepLoopHandler(StepLoop::LocalMinusConstant, m) == handlerWord) {
+            return static_cast<int>(Op::REFER_LOCAL_PUSH_CONSTANT);
+        }
+        if (stepLoopHandler(StepLoop::LocalsPlus, m) == handlerWord) return static_cast<int>(Op::REFER_LOCAL_PUSH);
+    }
+    if (localIsVectorLengthHandler() == handlerWord) return static_cast<int>(Op::REFER_LOCAL_PUSH);
+    for (int first = 0; first < 4; first++) {
+        for (int second = 0; second < 3; second++) {
+            if (twoStepLoopHandler(static_cast<LoopStep>(first), static_cast<LoopStep>(second)) == handlerWord) {
+                return static_cast<int>(first < 2 ? Op::REFER_LOCAL_PUSH_CONSTANT : Op::REFER_LOCAL_PUSH);
+            }
+        }
     }
     EntryForm* entries = entryForms(&count);
     for (int i = 0; i < count; i++) {

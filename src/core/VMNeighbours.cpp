@@ -129,6 +129,7 @@ void vmDisplayOnPort(Object port, Object stringObject)
 Object vmIntern(const char* name) { return internLiteral(name); }
 Object vmMakeString(const char* text) { return makeStringFromCString(text); }
 bool vmIsTextualInputPort(Object port) { return textualInputPortOf(port) != nullptr; }
+bool vmIsClosedPort(Object port) { return textualInputPortOf(port)->isClosed(); }
 
 Object vmReadDatum(Object port, bool* syntaxError, Object* errorText)
 {
@@ -138,6 +139,13 @@ Object vmReadDatum(Object port, bool* syntaxError, Object* errorText)
     *syntaxError = failed;
     if (failed) *errorText = in->error();
     return datum;
+}
+
+Object vmQuickReadChar(Object port)
+{
+    TextualInputPort* in = textualInputPortOf(port);
+    const CodePoint c = in ? in->quickChar(false) : -2;
+    return c >= 0 ? Object::makeChar(c) : Object();
 }
 
 Object vmReadChar(Object port)
