@@ -58,7 +58,10 @@
               (loop (cons datum acc))))))))
 
 ;; Expands the data as a top-level program and gives a procedure of no
-;; arguments that invokes the libraries it needs and runs it.
+;; arguments, to be called once, that invokes the libraries it needs and
+;; runs it. The expanded code is let go before the compiler runs, and the
+;; caller lets the data go before calling it: a large program's syntax is
+;; then not live (and marked by every collection) through its compilation.
 (define (driver/compile-r6rs-top-level data)
   (call-with-values
       (lambda () (top-level-expander data))
@@ -66,6 +69,7 @@
       (lambda ()
         (for-each invoke-library libraries)
         (let ((core (expanded->core code)))
+          (set! code #f)
           (when (symbol-value 'debug-expand)
             (format (current-output-port) "program expanded=~s\n" core))
           (eval-core core))))))
@@ -91,7 +95,9 @@
         ((closure) (driver/pre-compile-r6rs-top-level data))
         ((load)
          (parameterize ((driver/command-line (cons filename (if (pair? args) (car args) '()))))
-           ((driver/compile-r6rs-top-level data))))
+           (let ((run (driver/compile-r6rs-top-level data)))
+             (set! data #f)
+             (run))))
         ((compile)
          (driver/compile-r6rs-top-level data)
          (serialize-all serialize-library driver/compile-core-expr))
