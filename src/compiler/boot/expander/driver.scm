@@ -103,6 +103,14 @@
          (serialize-all serialize-library driver/compile-core-expr))
         (else (void))))))
 
+;; The program named on the command line: its library path is set rather
+;; than bound (its command line is the parameter's first value already), so
+;; that no frames of the driver's come between the program and the top in
+;; its stack traces.
+(define (driver/run-program filename)
+  (library-path (local-library-path filename))
+  ((driver/compile-r6rs-top-level (driver/read-program filename))))
+
 ;; A file loaded from a running program sees its own name in front of the
 ;; running program's arguments.
 (define (driver/load filename)
@@ -218,4 +226,4 @@
            ((not (file-exists? (car args)))
             (format (current-error-port) "kelp: cannot find program file ~s\n" (car args))
             (exit 1))
-           (else (load-r6rs-top-level (car args) 'load (cdr args)))))))
+           (else (driver/run-program (car args)))))))
