@@ -196,7 +196,6 @@ CustomTextualInputPort::CustomTextualInputPort(VM* vm, const CodePointString& id
                                                Object setPosition, Object close)
     : procedures_(vm, id, read, FalseValue, getPosition, setPosition, close), line_(1)
 {
-    dropFinalizer();  // procedures and buffers live in collector memory
 }
 
 int CustomTextualInputPort::close()
@@ -228,7 +227,6 @@ CustomTextualOutputPort::CustomTextualOutputPort(VM* vm, const CodePointString& 
                                                  Object setPosition, Object close)
     : procedures_(vm, id, FalseValue, write, getPosition, setPosition, close)
 {
-    dropFinalizer();  // procedures and buffers live in collector memory
 }
 
 int CustomTextualOutputPort::close()
@@ -246,7 +244,6 @@ CustomTextualInputOutputPort::CustomTextualInputOutputPort(VM* vm, const CodePoi
                                                            Object close)
     : procedures_(vm, id, read, write, getPosition, setPosition, close), line_(1)
 {
-    dropFinalizer();  // procedures and buffers live in collector memory
 }
 
 int CustomTextualInputOutputPort::close()
@@ -348,7 +345,6 @@ CustomBinaryInputPort::CustomBinaryInputPort(VM* vm, const CodePointString& id, 
                                              Object setPosition, Object close)
     : procedures_(vm, id, read, FalseValue, getPosition, setPosition, close), pseudoClosed_(false), held_(-1)
 {
-    dropFinalizer();  // procedures and buffers live in collector memory
 }
 
 int CustomBinaryInputPort::close()
@@ -381,7 +377,6 @@ CustomBinaryOutputPort::CustomBinaryOutputPort(VM* vm, const CodePointString& id
                                                Object setPosition, Object close)
     : procedures_(vm, id, FalseValue, write, getPosition, setPosition, close), pseudoClosed_(false)
 {
-    dropFinalizer();  // procedures and buffers live in collector memory
 }
 
 int CustomBinaryOutputPort::close()
@@ -416,7 +411,6 @@ CustomBinaryInputOutputPort::CustomBinaryInputOutputPort(VM* vm, const CodePoint
                                                          Object getPosition, Object setPosition, Object close)
     : procedures_(vm, id, read, write, getPosition, setPosition, close), pseudoClosed_(false), held_(-1)
 {
-    dropFinalizer();  // procedures and buffers live in collector memory
 }
 
 int CustomBinaryInputOutputPort::close()

@@ -52,7 +52,7 @@ inline constexpr int64_t FilePortBufferSize = 8192;
 // A new closed File in collector memory.
 File* makeFile();
 
-class FileBinaryInputPort : public BinaryInputPort {
+class FileBinaryInputPort : public BinaryInputPort, private FinalizedPort {
 public:
     explicit FileBinaryInputPort(const CodePointString& path);  // flags 1
     explicit FileBinaryInputPort(File* file);                   // "<unknown file>"
@@ -88,7 +88,7 @@ protected:
     int64_t position_;
 };
 
-class BufferedFileBinaryInputPort : public BinaryInputPort {
+class BufferedFileBinaryInputPort : public BinaryInputPort, private FinalizedPort {
 public:
     explicit BufferedFileBinaryInputPort(const CodePointString& path);
     explicit BufferedFileBinaryInputPort(const char* path);  // narrow text, UTF-8 decoded for the name
@@ -149,7 +149,7 @@ public:
     CodePointString sourceName() override { return toString(); }
 };
 
-class FileBinaryOutputPort : public BinaryOutputPort {
+class FileBinaryOutputPort : public BinaryOutputPort, private FinalizedPort {
 public:
     FileBinaryOutputPort(const CodePointString& path, int options);  // flags options | 19
     explicit FileBinaryOutputPort(File* file);                       // "<unknown file>"
@@ -215,7 +215,7 @@ struct ExitFlushLink {
 void linkForExitFlush(ExitFlushLink& link, ExitFlushable* owner);
 void unlinkFromExitFlush(ExitFlushLink& link);
 
-class BufferedFileBinaryOutputPort : public BinaryOutputPort, public ExitFlushable {
+class BufferedFileBinaryOutputPort : public BinaryOutputPort, public ExitFlushable, private FinalizedPort {
 public:
     // Flags 50: an existing file is truncated, so no stale tail survives a
     // shorter rewrite (the port behind open-output-file).
@@ -299,7 +299,7 @@ public:
     CodePointString toString() override;
 };
 
-class FileBinaryInputOutputPort : public BinaryInputOutputPort {
+class FileBinaryInputOutputPort : public BinaryInputOutputPort, private FinalizedPort {
 public:
     FileBinaryInputOutputPort(const CodePointString& path, int options);  // flags options | 19
     ~FileBinaryInputOutputPort() override;
@@ -345,7 +345,7 @@ private:
 // buffer_[0 .. index_) holds everything put into the window (dirty_), maybe
 // mixed with bytes read. A write-out puts buffer_[0 .. index_) back at W and
 // empties the window; a position change writes out or drops it.
-class BufferedFileBinaryInputOutputPort : public BinaryInputOutputPort, public ExitFlushable {
+class BufferedFileBinaryInputOutputPort : public BinaryInputOutputPort, public ExitFlushable, private FinalizedPort {
 public:
     BufferedFileBinaryInputOutputPort(const CodePointString& path, int options);  // flags options | 19
     ~BufferedFileBinaryInputOutputPort() override;

@@ -1,7 +1,7 @@
 // Port finalisation and the behaviour the abstract port classes share.
 //
-// Every port allocated from the collector registers a finaliser that runs
-// its virtual destructor when the block becomes unreachable. The collector
+// A port that holds a system resource registers a finaliser that runs its
+// virtual destructor when the block becomes unreachable. The collector
 // runs in finalise-on-demand mode: queued finalisers run only when
 // runPendingPortFinalizers() is called at a safe point, so a destructor
 // never runs in the middle of an instruction or of another port operation.
@@ -47,9 +47,11 @@ int runPendingPortFinalizers()
     return GC_should_invoke_finalizers() ? GC_invoke_finalizers() : 0;
 }
 
-Port::Port() : finalizerRegistered_(false)
+Port::Port() : finalizerRegistered_(false) { initPortFinalization(); }
+
+void Port::registerFinalizer()
 {
-    initPortFinalization();
+    if (finalizerRegistered_) return;
     void* base = GC_base(this);
     if (base == nullptr) return;  // automatic or static storage: never finalised
     GC_finalization_proc oldProc = nullptr;

@@ -1,6 +1,6 @@
 // Port: the abstract classes every port of the system derives from.
 //
-//   Port (finalised by the collector)
+//   Port (finalised by the collector only when it holds a system resource)
 //   ├── virtual BinaryPort
 //   │     ├── virtual BinaryInputPort ─────┐
 //   │     └── virtual BinaryOutputPort ────┴── BinaryInputOutputPort
@@ -20,8 +20,16 @@
 //
 // Invariants and conventions:
 // - Ports are allocated with `new` from the collector (class gc) and wrapped
-//   in cells by the makers. A port built with automatic storage (a temporary
-//   inside a conversion routine) registers no finaliser.
+//   in cells by the makers. Only a port that holds a system resource (a file
+//   or a socket: class FinalizedPort) registers a finaliser; memory and
+//   custom ports are reclaimed as plain collector memory. Finalisable objects
+//   make the collector collect rather than grow the heap, so a program making
+//   many string ports would slow down as its live data grows; and a
+//   finalisable port that its own Scheme procedures reach again (a
+//   continuation captured inside read! holds the port) would form a
+//   finalisation cycle, which the collector never frees. A port built with
+//   automatic storage (a temporary inside a conversion routine) never
+//   registers one.
 // - Ports do not refuse work once closed; the builtins check isClosed().
 // - Byte and character reads return -1 at end of input; bulk reads return a
 //   count, 0 meaning end of input; setPosition answers false for a refused
@@ -83,16 +91,20 @@ public:
     virtual CodePointString sourceName() { return toString(); }
 
 protected:
-    // For a port whose destruction releases nothing outside collector
-    // memory. Such a port must not stay finalisable when it can reach
-    // Scheme procedures: one that its own procedures reach again (a
-    // continuation captured inside read! holds the port) would form a
-    // finalisation cycle, which the collector never frees and reports on
-    // standard error at every collection.
-    void dropFinalizer();
+    // Has the collector run this port's destructor when the port becomes
+    // unreachable; does nothing for automatic storage or when done already.
+    void registerFinalizer();
 
 private:
+    void dropFinalizer();
     bool finalizerRegistered_;
+};
+
+// A port over a file or socket: finalised, so an unreachable port still
+// closes its descriptor and writes its buffered output.
+class FinalizedPort : public virtual Port {
+protected:
+    FinalizedPort() { registerFinalizer(); }
 };
 
 class BinaryPort : public virtual Port {

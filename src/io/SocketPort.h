@@ -19,7 +19,7 @@ namespace scheme {
 
 class Socket;
 
-class SocketBinaryInputOutputPort : public BinaryInputOutputPort {
+class SocketBinaryInputOutputPort : public BinaryInputOutputPort, private FinalizedPort {
 public:
     explicit SocketBinaryInputOutputPort(Socket* socket);
 

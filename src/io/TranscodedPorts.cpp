@@ -10,10 +10,12 @@ namespace {
 // A finalised transcoded port closes the binary port it wraps only when that
 // is a file port, so buffered output reaches its file; a custom port's close
 // procedure is Scheme code, which a finaliser must never run, and memory
-// ports hold nothing to release.
+// ports hold nothing to release. So only a port over a file is finalised.
+bool wrapsFile(BinaryPort* port) { return port->getFile() != nullptr; }
+
 void closeFromDestructor(BinaryPort* port)
 {
-    if (port->getFile() != nullptr) closeWithoutEscape(port);
+    if (wrapsFile(port)) closeWithoutEscape(port);
 }
 
 CodePointString bracketName(const char* head, Port* inner)
@@ -31,7 +33,7 @@ CodePointString bracketName(const char* head, Port* inner)
 TranscodedTextualInputPort::TranscodedTextualInputPort(BinaryInputPort* port, Transcoder* transcoder)
     : port_(port), transcoder_(transcoder), isClosed_(false)
 {
-    if (port->getFile() == nullptr) dropFinalizer();  // nothing for the destructor to close
+    if (wrapsFile(port_)) registerFinalizer();
 }
 
 TranscodedTextualInputPort::~TranscodedTextualInputPort()
@@ -59,7 +61,7 @@ CodePoint TranscodedTextualInputPort::getChar() { return transcoder_->getChar(po
 TranscodedTextualOutputPort::TranscodedTextualOutputPort(BinaryOutputPort* port, Transcoder* transcoder)
     : port_(port), transcoder_(transcoder), isClosed_(false)
 {
-    if (port->getFile() == nullptr) dropFinalizer();  // nothing for the destructor to close
+    if (wrapsFile(port_)) registerFinalizer();
 }
 
 TranscodedTextualOutputPort::~TranscodedTextualOutputPort()
@@ -91,7 +93,7 @@ void TranscodedTextualOutputPort::flush() { port_->flush(); }
 TranscodedTextualInputOutputPort::TranscodedTextualInputOutputPort(BinaryInputOutputPort* port, Transcoder* transcoder)
     : port_(port), transcoder_(transcoder), isClosed_(false)
 {
-    if (static_cast<BinaryInputPort*>(port)->getFile() == nullptr) dropFinalizer();  // nothing for the destructor to close
+    if (wrapsFile(port_)) registerFinalizer();
 }
 
 TranscodedTextualInputOutputPort::~TranscodedTextualInputOutputPort()

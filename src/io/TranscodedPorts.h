@@ -9,10 +9,11 @@
 // (buffering, flushing, the file or socket) stays with the binary port. The
 // textual port owns its TranscoderReadState (first-read flag, push-back,
 // line number); the transcoder may be shared. The ports have no position.
-// Closing a transcoded port closes the binary port. Finalising one closes a
-// wrapped file port (so its buffered output is written) without letting a
-// port error escape, and leaves other binary ports alone: a custom port's
-// close procedure is Scheme code, which a finaliser never runs.
+// Closing a transcoded port closes the binary port. Only a port over a file
+// is finalised: finalising it closes the file port (so its buffered output
+// is written) without letting a port error escape. Other binary ports are
+// left alone: a custom port's close procedure is Scheme code, which a
+// finaliser never runs.
 #ifndef SCHEME_IO_TRANSCODEDPORTS_H
 #define SCHEME_IO_TRANSCODEDPORTS_H
 

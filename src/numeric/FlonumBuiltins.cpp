@@ -244,9 +244,9 @@ Object flacosEx(VM* vm, int argc, Object* argv) { return unary(vm, "flacos", arg
 Object flsqrtEx(VM* vm, int argc, Object* argv)
 {
     KELP_CHECK(checkFlonumArguments(vm, "flsqrt", argc, argv, 1));
-    const double d = flonumValue(argv[0]);
-    if (d < 0) return makeComplexNumber(makeFlonum(0.0), makeFlonum(std::sqrt(-d)));
-    return makeFlonum(std::sqrt(d));
+    // A flonum always: the square root of a negative number is NaN here
+    // (sqrt gives the complex root).
+    return makeFlonum(std::sqrt(flonumValue(argv[0])));
 }
 
 Object flexptEx(VM* vm, int argc, Object* argv)

@@ -169,6 +169,12 @@ bool File::isConsole()
     return handle_ != -1 && isatty(handle_) == 1;
 }
 
+bool File::isProtectionError() const { return lastError_ == EACCES || lastError_ == EPERM || lastError_ == EROFS; }
+
+bool File::isReadOnlyError() const { return lastError_ == EROFS; }
+
+bool File::isMissingFileError() const { return lastError_ == ENOENT; }
+
 const char* File::lastErrorText() const
 {
     return lastError_ == 0 ? "" : strerror(lastError_);

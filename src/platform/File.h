@@ -88,8 +88,12 @@ public:
     // strerror of lastError; "" when there was none.
     const char* lastErrorText() const;
     CodePointString lastErrorMessage() const;
-    // Always false here; the open builtins raise their plain open error.
-    bool isProtectionError() const { return false; }
+    // What the last failed open ran into, for the condition the open
+    // builtins raise: access refused (a read-only file system included),
+    // a read-only file system, a missing file or directory.
+    bool isProtectionError() const;
+    bool isReadOnlyError() const;
+    bool isMissingFileError() const;
     // No redirection of the standard files: always false.
     bool dup(File& target) { return false; }
 

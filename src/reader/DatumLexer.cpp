@@ -218,9 +218,9 @@ Token DatumLexer::next()
         case -1:
             return Token::End;
         case '(': case '[':
-            return finish(Token::Open, 1);
         case ')': case ']':
-            return finish(Token::Close, 1);
+            value_ = c;  // the parser pairs each closing bracket with its opener
+            return finish(c == '(' || c == '[' ? Token::Open : Token::Close, 1);
         case '\'':
             return finish(Token::Quote, 1);
         case '`':
@@ -465,7 +465,8 @@ Token DatumLexer::scanString()
         }
         }
     }
-    if (!isDelimiter(peek(i + 1))) return finish(Token::Invalid, 1);
+    // The closing quote ends the string: what follows may start the next
+    // datum directly.
     textStart_ = 1;
     textLength_ = i - 1;
     return finish(Token::String, i + 1);

@@ -2,8 +2,9 @@
 //
 // Hand-written and direct-coded: each token start dispatches on its first
 // character. Tokens that end at a delimiter (identifiers, numbers, the dot,
-// booleans, characters, strings, regexps) take the longest text that a
-// delimiter follows; the delimiter is looked at but not consumed. On a tie a
+// booleans, characters, regexps) take the longest text that a delimiter
+// follows; the delimiter is looked at but not consumed. A string ends at its
+// closing quote, whatever follows. On a tie a
 // number wins over an identifier. Text that no rule accepts is the Invalid
 // token, one character long. "||" alone is the empty symbol, the one
 // symbol without another written form.
@@ -59,7 +60,8 @@ public:
     // first, and releases the buffer. Called once at the end of a read.
     void giveBack();
 
-    // Values of the last token: Boolean/Char value; the raw text of
+    // Values of the last token: Boolean/Char value, the bracket character
+    // of Open and Close; the raw text of
     // Identifier, String (between the quotes), Regexp (between the slashes)
     // and Number tokens.
     int value() const { return value_; }

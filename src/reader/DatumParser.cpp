@@ -28,12 +28,14 @@ enum class FrameKind { List, Vector, Bytevector, Abbreviation, DatumComment };
 
 // One open construct. Lists are built forwards (head and last pair);
 // `dot` is 0 before a dot, 1 right after it, 2 once the tail is read.
+// `closer` is the bracket that must end it: "]" after "[", else ")".
 struct Frame {
     FrameKind kind;
     Object head;
     Object last;
     Object symbol;  // abbreviations
     int dot;
+    CodePoint closer;
 };
 
 class DatumParser {
@@ -46,7 +48,7 @@ public:
     NumberStatus numberFailure() const { return numberFailure_; }
 
 private:
-    void push(FrameKind kind, Object symbol = FalseValue);
+    void push(FrameKind kind, Object symbol = FalseValue, CodePoint closer = ')');
     Frame& top() { return frames_[depth_ - 1]; }
     // Hands a finished datum to the construct it belongs to; true when it
     // completes the top-level datum.
@@ -66,7 +68,7 @@ private:
     NumberStatus numberFailure_ = NumberStatus::Ok;
 };
 
-void DatumParser::push(FrameKind kind, Object symbol)
+void DatumParser::push(FrameKind kind, Object symbol, CodePoint closer)
 {
     if (depth_ == capacity_) {
         const size_t bigger = capacity_ ? capacity_ * 2 : 16;
@@ -75,7 +77,7 @@ void DatumParser::push(FrameKind kind, Object symbol)
         frames_ = grown;
         capacity_ = bigger;
     }
-    frames_[depth_++] = Frame{kind, EmptyList, EmptyList, symbol, 0};
+    frames_[depth_++] = Frame{kind, EmptyList, EmptyList, symbol, 0, closer};
 }
 
 Object DatumParser::sourceInfo()
@@ -209,7 +211,7 @@ int DatumParser::parse(Object* result)
         case Token::Invalid:
             return fail("syntax error");
         case Token::Open:
-            push(FrameKind::List);
+            push(FrameKind::List, FalseValue, lexer_.value() == '[' ? ']' : ')');
             continue;
         case Token::VectorOpen:
             push(FrameKind::Vector);
@@ -238,6 +240,10 @@ int DatumParser::parse(Object* result)
         case Token::Close: {
             if (depth_ == 0) return fail("syntax error");
             Frame& f = top();
+            // (a] and [a) are not lists: each bracket closes its own kind.
+            if (f.kind != FrameKind::Abbreviation && f.kind != FrameKind::DatumComment && lexer_.value() != f.closer) {
+                return fail("syntax error");
+            }
             Object datum;
             if (f.kind == FrameKind::List) {
                 if (f.dot == 1) return fail("syntax error");

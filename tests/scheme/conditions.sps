@@ -78,3 +78,15 @@
 (show (guard (c (#t (list (non-continuable-violation? c) (condition-who c) (condition-message c)
                           (condition-irritants c))))
         (with-exception-handler (lambda (c) 'ignored) (lambda () (raise 'boom)))))
+
+;; Only conditions make or split a compound: anything else is an &assertion.
+(define (refused? thunk) (guard (c (#t (assertion-violation? c))) (thunk) #f))
+(show (refused? (lambda () (condition 1))) " "
+      (refused? (lambda () (condition (make-error) 'x))) " "
+      (refused? (lambda () (condition (make-error) (condition (make-warning)) native))) " "
+      (refused? (lambda () (simple-conditions 5))) " "
+      (refused? (lambda () (simple-conditions (make-error)))) " "
+      (refused? (lambda () (simple-conditions own-message-rtd))))
+(show (map (lambda (c) (record-type-name (record-rtd c)))
+           (simple-conditions (condition (make-error) (condition (make-warning) (make-who-condition 'w))))))
+(show (simple-conditions (condition)) " " (length (simple-conditions (make-error))))

@@ -46,6 +46,10 @@
                    (loop (cdr p))))))))))
 
 (define (vm-error who msg . irritants) (apply assertion-violation who msg irritants))
+;; A closure is named by its source information ((file line) name . formals).
+(define (closure-who c)
+  (let ((src (kclosure-src c)))
+    (if (and (pair? src) (pair? (cdr src)) (symbol? (cadr src))) (cadr src) 'closure)))
 
 ;; Runs code from pc with the given display closure until HALT; returns ac.
 ;; A nested run (vm/apply) calls this again, with fresh registers.
@@ -87,13 +91,13 @@
             (if (kclosure-optional? c)
                 (let ((d (- n (kclosure-required c))))
                   (cond ((= d -1) (push! '()))
-                        ((< d -1) (vm-error (kclosure-src c) "wrong number of arguments"
+                        ((< d -1) (vm-error (closure-who c) "wrong number of arguments"
                                             (kclosure-required c) n))
                         (else (let ((rest (stack-args (+ d 1))))
                                 (set! sp (- sp (+ d 1)))
                                 (push! rest)))))
                 (unless (= n (kclosure-required c))
-                  (vm-error (kclosure-src c) "wrong number of arguments"
+                  (vm-error (closure-who c) "wrong number of arguments"
                             (kclosure-required c) n (stack-args n)))))
           (set! fp (- sp (if local? n (kclosure-required c))))))
        ((kcont? ac)

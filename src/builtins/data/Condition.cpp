@@ -153,11 +153,28 @@ void keepConditionRcd(VM* vm, Object typeName, Object rcd)
 
 // --- Builtins -------------------------------------------------------------------
 
-Object conditionEx(VM*, int argc, Object* argv) { return makeCompoundCondition(argc, argv); }
+namespace {
+
+bool isCondition(VM* vm, Object o)
+{
+    return o.isCompoundCondition() || (o.isRecord() && isConditionRtd(vm, o.toRecord()->rtd()));
+}
+
+}  // namespace
+
+// Only conditions make a compound: anything else is refused, so a compound
+// holds records of condition types alone.
+Object conditionEx(VM* vm, int argc, Object* argv)
+{
+    for (int i = 0; i < argc; i++) KELP_CHECK(checkType(vm, "condition", "condition", argv[i], isCondition(vm, argv[i])));
+    return makeCompoundCondition(argc, argv);
+}
 
 Object simpleConditionsEx(VM* vm, int argc, Object* argv)
 {
-    KELP_CHECK(checkArgumentCount(vm, "simple-conditions", argc, 1));
+    const char* who = "simple-conditions";
+    KELP_CHECK(checkArgumentCount(vm, who, argc, 1));
+    KELP_CHECK(checkType(vm, who, "condition", argv[0], isCondition(vm, argv[0])));
     if (argv[0].isCompoundCondition()) return argv[0].toCompoundCondition()->toList();
     return makeList1(argv[0]);
 }
@@ -165,9 +182,7 @@ Object simpleConditionsEx(VM* vm, int argc, Object* argv)
 Object conditionPEx(VM* vm, int argc, Object* argv)
 {
     KELP_CHECK(checkArgumentCount(vm, "condition?", argc, 1));
-    const Object o = argv[0];
-    if (o.isCompoundCondition()) return TrueValue;
-    return makeBoolean(o.isRecord() && isConditionRtd(vm, o.toRecord()->rtd()));
+    return makeBoolean(isCondition(vm, argv[0]));
 }
 
 Object conditionPredicateEx(VM* vm, int argc, Object* argv)

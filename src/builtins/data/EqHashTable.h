@@ -22,7 +22,7 @@ public:
     Object copy(bool mutableCopy) override;
     Object keys() override;
     Object hashFunction() override { return FalseValue; }
-    // A new Subr around eq?'s native function at every call.
+    // The eq? procedure itself (the one programs see).
     Object equivalenceFunction() override;
     bool isMutable() const override { return mutable_; }
 

@@ -1,6 +1,6 @@
 // GenericHashTable: hash and equivalence are Scheme procedures, called
 // through the VM in nested runs; 193 buckets when new. EqvHashTable is a
-// generic table over its own Subrs of eqv-hash and eqv?.
+// generic table over the eqv-hash and eqv? procedures that programs see.
 //
 // Functor state: the map's hash and equality reach the procedures through
 // three process-wide variables, which every operation that hashes or
@@ -66,6 +66,8 @@ public:
     explicit EqvHashTable(VM* vm);
     // The eqv-hash procedure is installed as the hash, but not reported.
     Object hashFunction() override { return FalseValue; }
+    // A copy is an eqv table too.
+    Object copy(bool mutableCopy) override;
 };
 
 // No checks: make-hashtable tests the procedures.

@@ -72,7 +72,22 @@ Object EqHashTable::copy(bool mutableCopy)
 
 Object EqHashTable::keys() { return hashMapKeys(map_); }
 
-Object EqHashTable::equivalenceFunction() { return makeSubr(eqPEx); }
+// The procedure object a program sees under the builtin's name, so that a
+// table's equivalence function is eq? to it; a Subr of its own before the
+// builtin procedures exist.
+static Object builtinProcedure(const char* name, BuiltinFunction f)
+{
+    if (!builtinProcedures) return makeSubr(f);
+    const int i = builtinPosition(name);
+    return i >= 0 && builtinFunctionTable[i] == f ? builtinProcedures[i] : makeSubr(f);
+}
+
+Object EqHashTable::equivalenceFunction()
+{
+    static Object eqProcedure = FalseValue;
+    if (eqProcedure == FalseValue && builtinProcedures) eqProcedure = builtinProcedure("eq?", eqPEx);
+    return eqProcedure != FalseValue ? eqProcedure : makeSubr(eqPEx);
+}
 
 // GenericHashTable -------------------------------------------------------------
 
@@ -198,7 +213,19 @@ Object makeGenericHashTable(VM* vm, Object hashProcedure, Object equivalenceProc
 
 // EqvHashTable -------------------------------------------------------------------
 
-EqvHashTable::EqvHashTable(VM* vm) : GenericHashTable(vm, makeSubr(eqvHashEx), makeSubr(eqvPEx)) {}
+EqvHashTable::EqvHashTable(VM* vm)
+    : GenericHashTable(vm, builtinProcedure("eqv-hash", eqvHashEx), builtinProcedure("eqv?", eqvPEx))
+{
+}
+
+Object EqvHashTable::copy(bool mutableCopy)
+{
+    Object cell = makeEqvHashTable(vm_);
+    EqvHashTable* t = cell.toEqvHashTable();
+    t->map_.copyFrom(map_);
+    t->mutable_ = mutableCopy;
+    return cell;
+}
 
 Object makeEqvHashTable(VM* vm)
 {

@@ -215,15 +215,33 @@ uint32_t eqvHashValue(Object o)
     return static_cast<uint32_t>(o.raw());
 }
 
-Object makeEqHashtableEx(VM* vm, int argc, Object*)
+namespace {
+
+// The optional initial capacity of the three makers: a non-negative exact
+// integer, then taken only as a hint (tables grow as they fill).
+bool checkSizeArgument(VM* vm, const char* who, int argc, Object* argv, int index)
 {
-    KELP_CHECK(checkArgumentCountBetween(vm, "make-eq-hashtable", argc, 0, 1));
+    if (argc <= index) return true;
+    const Object k = argv[index];
+    const bool ok = (k.isFixnum() && k.toFixnum() >= 0) || (k.isBignum() && !numberIsNegative(k));
+    return checkType(vm, who, "non-negative exact integer", k, ok);
+}
+
+}  // namespace
+
+Object makeEqHashtableEx(VM* vm, int argc, Object* argv)
+{
+    const char* who = "make-eq-hashtable";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 0, 1));
+    KELP_CHECK(checkSizeArgument(vm, who, argc, argv, 0));
     return makeEqHashTable();
 }
 
-Object makeEqvHashtableEx(VM* vm, int argc, Object*)
+Object makeEqvHashtableEx(VM* vm, int argc, Object* argv)
 {
-    KELP_CHECK(checkArgumentCountBetween(vm, "make-eqv-hashtable", argc, 0, 1));
+    const char* who = "make-eqv-hashtable";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 0, 1));
+    KELP_CHECK(checkSizeArgument(vm, who, argc, argv, 0));
     return makeEqvHashTable(vm);
 }
 
@@ -233,6 +251,7 @@ Object makeHashtableEx(VM* vm, int argc, Object* argv)
     KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 2, 3));
     KELP_CHECK(checkProcedure(vm, who, argv[0]));
     KELP_CHECK(checkProcedure(vm, who, argv[1]));
+    KELP_CHECK(checkSizeArgument(vm, who, argc, argv, 2));
     return makeGenericHashTable(vm, argv[0], argv[1]);
 }
 

@@ -114,12 +114,7 @@ Object openInputFileEx(VM* vm, int argc, Object* argv)
     Transcoder* transcoder = makeUtf8Transcoder();
     BinaryInputPort* port = openFilePort([&] { return new BufferedFileBinaryInputPort(argv[0].toString()->data()); });
     if (!port->hasInvalidHandle()) return makeTranscodedTextualInputPort(port, transcoder);
-    const Object message = makeStringFromCodePointString(port->lastErrorMessage());
-    File* file = port->getFile();
-    if (file && file->isProtectionError()) {
-        return raiseIoFileProtection(vm, argv[0], makeStringFromCString(who), message, makeList1(argv[0]));
-    }
-    return raiseError(vm, makeStringFromCString(who), message, makeList1(argv[0]));
+    return raiseOpenFailure(vm, who, port, argv[0]);
 }
 
 Object fileExistsPEx(VM* vm, int argc, Object* argv)

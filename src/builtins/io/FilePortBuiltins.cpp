@@ -3,8 +3,6 @@
 //
 // Every argument is checked before anything is opened, so a rejected call
 // never creates or truncates a file.
-#include <cerrno>
-
 #include "builtins/data/Record.h"
 #include "builtins/io/PortArguments.h"
 #include "core/Builtin.h"
@@ -122,23 +120,6 @@ bool decideOpenOptions(VM* vm, const char* who, int argc, Object* argv, int& opt
     return true;
 }
 
-Object openFailed(VM* vm, const char* who, BinaryPort* port, Object filename, int options = 0)
-{
-    // The file appeared or vanished between the decision and the open.
-    File* file = port->getFile();
-    const Object whoText = makeStringFromCString(who);
-    if (file && file->lastError() == EEXIST && (options & OpenExclusive)) {
-        return raiseIoFileAlreadyExists(vm, filename, whoText, makeStringFromCString("file already exists"),
-                                        makeList1(filename));
-    }
-    if (file && file->lastError() == ENOENT && (options & OpenExisting)) {
-        return raiseIoFileDoesNotExist(vm, filename, whoText, makeStringFromCString("file-options no-create: file not exist"),
-                                       makeList1(filename));
-    }
-    return raiseError(vm, makeStringFromCString(who), makeStringFromCodePointString(port->lastErrorMessage()),
-                      makeList1(filename));
-}
-
 // The checks shared by the three openers, in argument order.
 bool checkOpenArguments(VM* vm, const char* who, int argc, Object* argv, Mode& mode, Transcoder*& transcoder)
 {
@@ -162,7 +143,7 @@ Object openFileInputPortEx(VM* vm, int argc, Object* argv)
         if (mode == Mode::None) return new FileBinaryInputPort(path);
         return new BufferedFileBinaryInputPort(path);
     });
-    if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0]);
+    if (port->hasInvalidHandle()) return raiseOpenFailure(vm, who, port, argv[0]);
     return transcoder ? makeTranscodedTextualInputPort(port, transcoder) : wrapBinaryInputPort(port);
 }
 
@@ -195,7 +176,7 @@ Object openWritable(VM* vm, const char* who, int argc, Object* argv, Wrap wrap, 
             return new Block(path, openOptions);
         }
     });
-    if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0], openOptions);
+    if (port->hasInvalidHandle()) return raiseOpenFailure(vm, who, port, argv[0], openOptions);
     return transcoder ? transcode(port, transcoder) : wrap(port);
 }
 
@@ -224,7 +205,7 @@ Object openOutputFileEx(VM* vm, int argc, Object* argv)
     Transcoder* transcoder = makeUtf8Transcoder();
     // Truncated: rewriting a file with shorter text must not leave the old tail.
     BinaryOutputPort* port = openFilePort([&] { return new BlockBufferedFileBinaryOutputPort(argv[0].toString()->data(), OpenTruncate); });
-    if (port->hasInvalidHandle()) return openFailed(vm, who, port, argv[0]);
+    if (port->hasInvalidHandle()) return raiseOpenFailure(vm, who, port, argv[0]);
     return makeTranscodedTextualOutputPort(port, transcoder);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gc/gc.h>
 
+#include "core/Lists.h"
 #include "core/Raise.h"
 #include "core/VM.h"
 #include "platform/File.h"
@@ -126,6 +127,25 @@ void collectUnreachablePorts()
 {
     GC_gcollect();
     runPendingPortFinalizers();
+}
+
+Object raiseOpenFailure(VM* vm, const char* who, BinaryPort* port, Object filename, int options)
+{
+    File* file = port->getFile();
+    const Object whoText = makeStringFromCString(who);
+    const Object irritants = makeList1(filename);
+    if (file && file->lastError() == EEXIST && (options & OpenExclusive)) {
+        return raiseIoFileAlreadyExists(vm, filename, whoText, makeStringFromCString("file already exists"), irritants);
+    }
+    if (file && file->isMissingFileError() && (options & OpenExisting)) {
+        return raiseIoFileDoesNotExist(vm, filename, whoText,
+                                       makeStringFromCString("file-options no-create: file not exist"), irritants);
+    }
+    const Object message = makeStringFromCodePointString(port->lastErrorMessage());
+    if (file && file->isMissingFileError()) return raiseIoFileDoesNotExist(vm, filename, whoText, message, irritants);
+    if (file && file->isReadOnlyError()) return raiseIoFileIsReadOnly(vm, filename, whoText, message, irritants);
+    if (file && file->isProtectionError()) return raiseIoFileProtection(vm, filename, whoText, message, irritants);
+    return raiseIoFilename(vm, filename, whoText, message, irritants);
 }
 
 bool checkExactInteger(VM* vm, const char* who, Object o)

@@ -70,6 +70,15 @@ auto openFilePort(Make make) -> decltype(make())
     return port;
 }
 
+// Raises what a failed open of filename ran into, with the operating
+// system's text as message and (filename) as irritants: a missing file
+// &i/o-file-does-not-exist, refused access &i/o-file-protection (on a
+// read-only file system &i/o-file-is-read-only), a file that appeared or
+// vanished between the file-option decision and an exclusive or
+// existing-only open &i/o-file-already-exists or -does-not-exist with the
+// decision's message; any other failure &i/o-filename.
+Object raiseOpenFailure(VM* vm, const char* who, BinaryPort* port, Object filename, int options = 0);
+
 // An exact integer argument (a fixnum or a bignum), "exact integer".
 bool checkExactInteger(VM* vm, const char* who, Object o);
 

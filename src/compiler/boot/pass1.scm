@@ -246,18 +246,26 @@
 (define (pass1/expand-let form)
   (cond
    ((and (pair? (cdr form)) (symbol? (cadr form)))
-    ;; Named let: a letrec'd lambda called with the inits.
-    (let ((name (cadr form))
-          (bindings (caddr form))
-          (body (cdddr form)))
+    ;; Named let: a letrec'd lambda called with the inits. The inits are
+    ;; outside the name's scope: when one mentions the name, they are bound
+    ;; to temporaries before it.
+    (let* ((name (cadr form))
+           (bindings (caddr form))
+           (body (cdddr form))
+           (inits (map cadr bindings))
+           (temps (and (pass1/mentions? name inits)
+                       (compiler/map (lambda (b) (gensym (car b))) bindings)))
+           (loop (pass1/with-source
+                  (list 'letrec
+                        (list (list name (pass1/with-source
+                                          (cons 'lambda (cons (map car bindings) body))
+                                          form)))
+                        (cons name (or temps inits)))
+                  form)))
       (pass1/expand
-       (pass1/with-source
-        (list 'letrec
-              (list (list name (pass1/with-source
-                                (cons 'lambda (cons (map car bindings) body))
-                                form)))
-              (cons name (map cadr bindings)))
-        form))))
+       (if temps
+           (pass1/with-source (list 'let (compiler/map2 list temps inits) loop) form)
+           loop))))
    ((and (pair? (cdr form))
          (let ((body (pass1/scope-body (cddr form) form)))
            (and (not (eq? body (cddr form))) body)))
@@ -265,6 +273,18 @@
          (pass1/expand
           (pass1/with-source (cons 'let (cons (cadr form) body)) form))))
    (else form)))
+
+;; Does the symbol occur in one of the forms, outside quoted data?
+(define (pass1/mentions? sym forms)
+  (define (in-form? x)
+    (cond ((eq? x sym) #t)
+          ((not (pair? x)) #f)
+          ((eq? (car x) 'quote) #f)
+          (else (in-forms? x))))
+  (define (in-forms? l)
+    (cond ((pair? l) (or (in-form? (car l)) (in-forms? (cdr l))))
+          (else (eq? l sym))))
+  (in-forms? forms))
 
 (define (pass1/expand-let* form)
   (let ((bindings (cadr form))

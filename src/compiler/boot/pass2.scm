@@ -147,15 +147,15 @@
 
 ;; Drops the variables that are neither referenced nor assigned. An init
 ;; that may have effects runs before the body instead, where that keeps it
-;; in its place: only when every init after it that stays is free of
-;; effects. Otherwise its variable stays, unused, so that the inits still
+;; in its place: only when no init after it that stays could tell the
+;; difference. Otherwise its variable stays, unused, so that the inits still
 ;; run from left to right (letrec* requires it, and let and calls keep the
 ;; order they are written in).
 (define (pass2/remove-vars iform)
-  ;; From the last variable to the first; impure-after: an init that stays
-  ;; and may have effects follows.
+  ;; From the last variable to the first; order-bound: an init that stays
+  ;; follows which has effects or reads an assigned variable.
   (let loop ((lvars (reverse ($let.lvars iform))) (inits (reverse ($let.inits iform)))
-             (kept-lvars '()) (kept-inits '()) (effects '()) (impure-after #f))
+             (kept-lvars '()) (kept-inits '()) (effects '()) (order-bound #f))
     (cond
      ((null? lvars)
       (let ((body (if (null? effects)
@@ -170,24 +170,30 @@
               (vector-set! iform 4 body)
               iform))))
      ((and (= ($lvar.ref-count (car lvars)) 0) (= ($lvar.set-count (car lvars)) 0)
-           (or (pass2/pure? (car inits)) (not impure-after)))
+           (or (pass2/effect-free? (car inits)) (not order-bound)))
       (let ((init (car inits)))
         (cond
          ((iform-tag? init $LOCAL-REF)
           (lvar-ref-count+! (vector-ref init 1) -1)
-          (loop (cdr lvars) (cdr inits) kept-lvars kept-inits effects impure-after))
-         ((pass2/pure? init)
-          (loop (cdr lvars) (cdr inits) kept-lvars kept-inits effects impure-after))
+          (loop (cdr lvars) (cdr inits) kept-lvars kept-inits effects order-bound))
+         ((pass2/effect-free? init)
+          (loop (cdr lvars) (cdr inits) kept-lvars kept-inits effects order-bound))
          (else (loop (cdr lvars) (cdr inits) kept-lvars kept-inits
-                     (cons init effects) impure-after)))))
+                     (cons init effects) order-bound)))))
      (else (loop (cdr lvars) (cdr inits) (cons (car lvars) kept-lvars)
                  (cons (car inits) kept-inits) effects
-                 (or impure-after (not (pass2/pure? (car inits)))))))))
+                 (or order-bound (not (pass2/unordered? (car inits)))))))))
 
 ;; An init whose evaluation has no effect and cannot fail.
-(define (pass2/pure? init)
+(define (pass2/effect-free? init)
   (or (iform-tag? init $CONST) (iform-tag? init $LAMBDA) (iform-tag? init $LOCAL-REF)
       (iform-tag? init $UNDEF)))
+
+;; One that gives the same whether it runs before or after any effect.
+(define (pass2/unordered? init)
+  (and (pass2/effect-free? init)
+       (not (and (iform-tag? init $LOCAL-REF)
+                 (> ($lvar.set-count (vector-ref init 1)) 0)))))
 
 (define (pass2/$call iform closures)
   (if ($call.type iform)
@@ -196,7 +202,9 @@
         (vector-set! iform 1 proc)
         (vector-set! iform 2 (pass2/optimize-list ($call.args iform) closures))
         (cond
-         ((iform-tag? proc $LAMBDA)
+         ;; A call with an argument count the procedure does not take stays
+         ;; a call: it raises when it runs, if it ever does.
+         ((and (iform-tag? proc $LAMBDA) (pass2/fits? iform proc))
           (pass2/optimize (pass2/expand-inlined-procedure iform proc) closures))
          ((iform-tag? proc $LOCAL-REF)
           (let ((lam (pass2/classify-local-ref-call iform closures)))
@@ -217,6 +225,8 @@
     (cond
      ((not (= ($lvar.set-count lvar) 0)) #f)
      ((not (and (vector? init) (iform-tag? init $LAMBDA))) #f)
+     ;; Unrecorded, it keeps all the procedure's calls ordinary.
+     ((not (pass2/fits? iform init)) #f)
      ((pass2/self-recursing? init closures)
       (vector-set! iform 4 (if ($call.tail? iform) 'tail-rec 'rec))
       (vector-set! init 8 (cons (cons iform closures) ($lambda.calls init)))
@@ -243,6 +253,9 @@
                                     ($call.args call) ($lambda.name lam) call)))
     (compiler/for-each2 (lambda (lvar arg) (vector-set! lvar 2 arg)) lvars args)
     ($let 'let lvars args ($lambda.body lam) ($call.tail? call) #f)))
+
+(define (pass2/fits? call lam)
+  (pass2/argcount-ok? ($call.args call) ($lambda.reqargs lam) ($lambda.optarg lam)))
 
 (define (pass2/argcount-ok? args reqargs optarg)
   (let ((n (length args)))

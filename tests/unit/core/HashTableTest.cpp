@@ -77,8 +77,11 @@ TEST(HashTable, EqOperations)
     t->deleteKey(s1);
     EXPECT_EQ(t->size(), 0u);
     EXPECT_EQ(t->hashFunction(), FalseValue);
+    // The very eq? procedure that programs see, every time.
+    makeBuiltinProcedures();
     Object e1 = t->equivalenceFunction(), e2 = t->equivalenceFunction();
-    EXPECT_NE(e1, e2);
+    EXPECT_EQ(e1, e2);
+    EXPECT_EQ(e1, builtinProcedures[423]);
     EXPECT_EQ(e1.toSubr()->function, builtinFunctionTable[423]);
     EXPECT_TRUE(t->isMutable());
 }
@@ -123,17 +126,22 @@ TEST(HashTable, GenericThroughProcedures)
     EXPECT_EQ(keyValues(chain), (std::vector<int64_t>{4, 3, 2, 1, 0}));
 }
 
-TEST(HashTable, EqvCopyIsGeneric)
+TEST(HashTable, EqvCopyIsEqv)
 {
+    makeBuiltinProcedures();
     Object cell = makeEqvHashTable(testVM());
     EqvHashTable* t = cell.toEqvHashTable();
     EXPECT_EQ(t->hashFunction(), FalseValue);
-    EXPECT_TRUE(t->equivalenceFunction().isSubr());
+    EXPECT_EQ(t->equivalenceFunction(), builtinProcedures[422]);
     EXPECT_EQ(t->equivalenceFunction().toSubr()->function, builtinFunctionTable[422]);
-    Object copy = t->copy(true);
-    ASSERT_TRUE(copy.isGenericHashTable());
-    EXPECT_TRUE(copy.toGenericHashTable()->hashFunction().isSubr());
-    EXPECT_EQ(copy.toGenericHashTable()->hashFunction().toSubr()->function, builtinFunctionTable[408]);
+    t->set(makeFlonum(2.5), fx(1));
+    Object copy = t->copy(false);
+    ASSERT_TRUE(copy.isEqvHashTable());
+    EqvHashTable* c = copy.toEqvHashTable();
+    EXPECT_EQ(c->hashFunction(), FalseValue);
+    EXPECT_EQ(c->equivalenceFunction(), builtinProcedures[422]);
+    EXPECT_FALSE(c->isMutable());
+    EXPECT_EQ(c->ref(makeFlonum(2.5), FalseValue), fx(1));
 }
 
 TEST(HashTable, SurvivesForcedCollection)

@@ -71,7 +71,7 @@ TEST_F(HashTableBuiltins, WorkedHashValues)
 
 TEST_F(HashTableBuiltins, EqTableOperations)
 {
-    Object t = call(makeEqHashtableEx, {internLiteral("anything")});
+    Object t = call(makeEqHashtableEx, {fx(100)});
     call(hashtableSetBangEx, {t, fx(0), str("zero")});
     call(hashtableSetBangEx, {t, fx(389), str("other")});
     EXPECT_EQ(call(hashtableSizeEx, {t}), fx(2));
@@ -95,7 +95,19 @@ TEST_F(HashTableBuiltins, EqTableOperations)
     EXPECT_EQ(call(hashtableClearBangEx, {frozen}), UnspecifiedValue);
     EXPECT_EQ(call(hashtableSetBangEx, {fx(5), fx(1), fx(2)}), UnspecifiedValue);
     EXPECT_EQ(call(makeHashtableEx, {fx(1), makeSubr(eqPEx)}), UnspecifiedValue);
-    ASSERT_EQ(recording.conditions.size(), 5u);
+    // A size is a non-negative exact integer.
+    EXPECT_EQ(call(makeEqHashtableEx, {internLiteral("anything")}), UnspecifiedValue);
+    EXPECT_EQ(call(makeEqvHashtableEx, {fx(-1)}), UnspecifiedValue);
+    EXPECT_EQ(call(makeHashtableEx, {makeSubr(eqvHashEx), makeSubr(eqvPEx), makeFlonum(2.0)}), UnspecifiedValue);
+    ASSERT_EQ(recording.conditions.size(), 8u);
+    EXPECT_EQ(recording.conditions[5].who, "make-eq-hashtable");
+    EXPECT_EQ(recording.conditions[5].message, "non-negative exact integer required, but got anything");
+    EXPECT_EQ(recording.conditions[6].who, "make-eqv-hashtable");
+    EXPECT_EQ(recording.conditions[6].message, "non-negative exact integer required, but got -1");
+    EXPECT_EQ(recording.conditions[7].who, "make-hashtable");
+    EXPECT_EQ(recording.conditions[7].message, "non-negative exact integer required, but got 2.0");
+    EXPECT_TRUE(call(makeEqvHashtableEx, {makeIntegerFromInt64(int64_t(1) << 40)}).isEqvHashTable());
+    EXPECT_TRUE(call(makeHashtableEx, {makeSubr(eqvHashEx), makeSubr(eqvPEx), fx(0)}).isGenericHashTable());
     EXPECT_EQ(recording.conditions[0].whoObject, internLiteral("hash-table-set!"));
     EXPECT_TRUE(recording.conditions[0].messageObject.toString()->data() ==
                 CodePointString::fromCString("can't hashtable-set! to immutable hashtable."));
@@ -129,8 +141,8 @@ TEST_F(HashTableBuiltins, EqvTableFindsNumbersByValue)
     for (int i = 0; i < 500; i++) ASSERT_EQ(call(hashtableRefEx, {t, makeFlonum(i + 0.25)}), fx(i));
     EXPECT_EQ(call(hashtableHashFunctionEx, {t}), FalseValue);
     Object copy = call(hashtableCopyEx, {t, TrueValue});
-    EXPECT_TRUE(copy.isGenericHashTable());
-    EXPECT_TRUE(call(hashtableHashFunctionEx, {copy}).isSubr());
+    EXPECT_TRUE(copy.isEqvHashTable());
+    EXPECT_EQ(call(hashtableHashFunctionEx, {copy}), FalseValue);
     EXPECT_EQ(call(hashtableRefEx, {copy, makeFlonum(1.5)}), fx(1));
 }
 

@@ -247,16 +247,32 @@ TEST_F(ConditionTest, CompoundsFlattenAndAnswer)
     Object empty = call(conditionEx, {});
     EXPECT_EQ(call(conditionPEx, {empty}), TrueValue);
     EXPECT_EQ(call(simpleConditionsEx, {empty}), EmptyList);
-    EXPECT_EQ(call(simpleConditionsEx, {fx(5)}).car(), fx(5));
+    EXPECT_EQ(call(simpleConditionsEx, {m}).car(), m);
 
-    Object inner = call(conditionEx, {i, fx(9)});
+    Object i2 = apply(constructor(irritants), {makeList1(fx(2))});
+    Object inner = call(conditionEx, {i, i2});
     Object all = call(conditionEx, {m, inner});
     Object members = call(simpleConditionsEx, {all});
     ASSERT_EQ(listLength(members), 3);
     EXPECT_EQ(members.car(), m);
     EXPECT_EQ(members.cdr().car(), i);
-    EXPECT_EQ(members.cdr().cdr().car(), fx(9));
+    EXPECT_EQ(members.cdr().cdr().car(), i2);
     EXPECT_EQ(call(conditionPEx, {m}), TrueValue);
+    {
+        // Only conditions: a plain record or a number is refused.
+        ConditionRecording refused;
+        Object plain = apply(constructor(type("plain", FalseValue, {})), {});
+        EXPECT_EQ(call(conditionEx, {m, fx(9)}), UnspecifiedValue);
+        EXPECT_EQ(call(conditionEx, {plain}), UnspecifiedValue);
+        EXPECT_EQ(call(simpleConditionsEx, {fx(5)}), UnspecifiedValue);
+        ASSERT_EQ(refused.conditions.size(), 3u);
+        EXPECT_EQ(refused.conditions[0].type, "&assertion");
+        EXPECT_EQ(refused.conditions[0].who, "condition");
+        EXPECT_EQ(refused.conditions[0].message, "condition required, but got 9");
+        EXPECT_EQ(refused.conditions[1].who, "condition");
+        EXPECT_EQ(refused.conditions[2].who, "simple-conditions");
+        EXPECT_EQ(refused.conditions[2].message, "condition required, but got 5");
+    }
 
     Object isMessage = call(conditionPredicateEx, {message});
     EXPECT_EQ(apply(isMessage, {all}), TrueValue);

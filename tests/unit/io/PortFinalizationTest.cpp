@@ -1,5 +1,6 @@
 // A port that becomes unreachable is finalised exactly once, at a safe
-// point, and a port destroyed explicitly is not finalised again.
+// point, and a port destroyed explicitly is not finalised again. Only ports
+// holding a system resource are finalised at all.
 #include <gtest/gtest.h>
 
 #include <gc/gc.h>
@@ -13,9 +14,10 @@ namespace {
 
 std::multiset<int>* destroyed = nullptr;
 
+// Registers as a port over a file would.
 class CountedPort : public StringTextualOutputPort {
 public:
-    explicit CountedPort(int id) : id_(id) {}
+    explicit CountedPort(int id) : id_(id) { registerFinalizer(); }
     ~CountedPort() override { destroyed->insert(id_); }
 
 private:
@@ -79,6 +81,73 @@ TEST(PortFinalizationTest, TemporariesRegisterNothing)
     runPendingPortFinalizers();
     EXPECT_EQ(seen.count(-1), 1u);
     destroyed = nullptr;
+}
+
+// Memory and custom ports hold no system resource: the collector reclaims
+// them without running their destructors, so they cost it no finaliser.
+int unfinalisedDestroyed = 0;
+
+template <class Base>
+class Uncounted : public Base {
+public:
+    template <class... Args>
+    explicit Uncounted(Args... args) : Base(args...) {}
+    ~Uncounted() override { unfinalisedDestroyed++; }
+};
+
+const uint8_t someBytes[3] = {1, 2, 3};
+
+__attribute__((noinline)) void dropMemoryAndCustomPorts()
+{
+    for (int i = 0; i < PortCount / 4; i++) {
+        new Uncounted<StringTextualInputPort>(CodePointString(3, 'a'));
+        new Uncounted<StringTextualOutputPort>();
+        new Uncounted<ByteArrayBinaryInputPort>(someBytes, int64_t{3});
+        (new Uncounted<ByteArrayBinaryOutputPort>())->close();
+    }
+}
+
+TEST(PortFinalizationTest, MemoryPortsAreNotFinalised)
+{
+    unfinalisedDestroyed = 0;
+    dropMemoryAndCustomPorts();
+    clobberStack();
+    for (int round = 0; round < 3; round++) {
+        GC_gcollect();
+        runPendingPortFinalizers();
+    }
+    EXPECT_EQ(unfinalisedDestroyed, 0);
+}
+
+}  // namespace
+}  // namespace scheme
+
+#include "io/CustomPorts.h"
+#include "io/TranscodedPorts.h"
+
+namespace scheme {
+namespace {
+
+__attribute__((noinline)) void dropCustomPorts()
+{
+    const CodePointString id(1, 'c');
+    for (int i = 0; i < PortCount / 4; i++) {
+        new Uncounted<CustomTextualInputPort>(nullptr, id, FalseValue, FalseValue, FalseValue, FalseValue);
+        new Uncounted<CustomBinaryOutputPort>(nullptr, id, FalseValue, FalseValue, FalseValue, FalseValue);
+        new Uncounted<TranscodedTextualOutputPort>(new ByteArrayBinaryOutputPort(), new Transcoder(new UTF8Codec()));
+    }
+}
+
+TEST(PortFinalizationTest, CustomPortsAndTranscodedMemoryPortsAreNotFinalised)
+{
+    unfinalisedDestroyed = 0;
+    dropCustomPorts();
+    clobberStack();
+    for (int round = 0; round < 3; round++) {
+        GC_gcollect();
+        runPendingPortFinalizers();
+    }
+    EXPECT_EQ(unfinalisedDestroyed, 0);
 }
 
 }  // namespace

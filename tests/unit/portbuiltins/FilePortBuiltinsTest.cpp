@@ -130,8 +130,8 @@ TEST_F(FilePorts, Errors)
     EXPECT_FALSE(exists("n2"));
     EXPECT_EQ(recording.conditions[0].message.rfind("transcoder or #f required", 0), 0u);
     EXPECT_EQ(shown(recording.conditions[1].messageObject, recording.conditions[1].message), "invalid buffer-mode option");
-    EXPECT_EQ(recording.conditions[2].type, "&error");
-    EXPECT_EQ(recording.conditions[3].type, "&error");
+    EXPECT_EQ(recording.conditions[2].type, "&i/o-file-does-not-exist");
+    EXPECT_EQ(recording.conditions[3].type, "&i/o-file-does-not-exist");
     EXPECT_EQ(recording.conditions[4].message, "invalid error-handling-mode");
     EXPECT_EQ(recording.conditions[5].message, "invalid eol-style");
     EXPECT_EQ(recording.conditions[6].message.rfind("port required", 0), 0u);
