@@ -12,7 +12,7 @@
 ;; driver/compile-r6rs-top-level, add-library-path!,
 ;; parse-and-add-library-path, local-library-path, condition-printer's
 ;; driver/condition-printer, record->field-alist, for-each-with-index,
-;; driver/rpad, driver/print-uncaught.
+;; driver/rpad, driver/write-field, driver/print-uncaught.
 
 ;; The arguments left after the options, the program file first.
 (define driver/command-line (make-parameter *command-line-args*))
@@ -157,6 +157,43 @@
                            (cons field (if (symbol? value) (ungensym value) value))))
                        (vector->list (record-type-field-names rtd))))))))
 
+;; A field's value as write prints it, but a syntax object in it (an
+;; irritant of a transformer's own error, say) as #<syntax datum>. The walk
+;; is bounded, so a large or cyclic value without syntax objects is written
+;; as it is, and one with them is cut short with "...".
+(define (driver/write-field value port)
+  (define budget 10000)
+  (define (has-syntax? x)
+    (set! budget (- budget 1))
+    (cond ((< budget 0) #f)
+          ((stx? x) #t)
+          ((pair? x) (or (has-syntax? (car x)) (has-syntax? (cdr x))))
+          ((vector? x) (exists has-syntax? (vector->list x)))
+          (else #f)))
+  (define (out x)
+    (set! budget (- budget 1))
+    (cond ((< budget 0) (display "..." port))
+          ((stx? x)
+           (display "#<syntax " port)
+           (write (strip x) port)
+           (display ">" port))
+          ((pair? x)
+           (display "(" port)
+           (out (car x))
+           (let loop ((rest (cdr x)))
+             (cond ((null? rest))
+                   ((< budget 0) (display " ..." port))
+                   ((pair? rest) (display " " port) (out (car rest)) (loop (cdr rest)))
+                   (else (display " . " port) (out rest))))
+           (display ")" port))
+          ((vector? x)
+           (display "#" port)
+           (out (vector->list x)))
+          (else (write x port))))
+  (if (has-syntax? value)
+      (begin (set! budget 10000) (out value))
+      (write value port)))
+
 (define (driver/simple-condition-name c)
   (if (record? c) (symbol->string (record-type-name (record-rtd c))) (format "~a" c)))
 
@@ -176,7 +213,7 @@
                 (display "       " port)
                 (display (car field) port)
                 (display ": " port)
-                (write (cdr field) port)
+                (driver/write-field (cdr field) port)
                 (newline port))
               fields))))
      conditions)))
