@@ -151,6 +151,10 @@ public:
     virtual int64_t putByteVector(ByteVector* bv, int64_t start) = 0;
     virtual int64_t putByteVectorRange(ByteVector* bv, int64_t start, int64_t count) = 0;
     virtual void flush() = 0;
+    // Whether display writes the port out after each call. A buffered port
+    // on a regular file answers false: nobody waits there for each piece, so
+    // its bytes go out when the buffer fills, on flush, close, or at exit.
+    virtual bool flushesAfterDisplay() { return true; }
 };
 
 class BinaryInputOutputPort : public BinaryInputPort, public BinaryOutputPort {};
@@ -219,6 +223,8 @@ public:
     virtual void putChar(CodePoint c) = 0;
     virtual void flush() = 0;
     virtual Transcoder* transcoder() = 0;
+    // As BinaryOutputPort::flushesAfterDisplay, for the bytes under it.
+    virtual bool flushesAfterDisplay() { return true; }
 
     void putString(String* s);
     void putString(const CodePointString& s);

@@ -63,6 +63,7 @@ public:
     void putChar(CodePoint c) override;
     void flush() override;
     Transcoder* transcoder() override { return transcoder_; }
+    bool flushesAfterDisplay() override { return port_->flushesAfterDisplay(); }
 
     BinaryOutputPort* binaryPort() const { return port_; }
 
