@@ -32,13 +32,16 @@ Object fastStringToList(Object s, Object range)
     Object start = Object::makeFixnum(0), end = Object::makeFixnum(static_cast<int64_t>(text.size()));
     if (range.isPair()) {
         start = range.car();
-        if (range.cdr().isPair()) end = range.cdr().car();
+        Object rest = range.cdr();
+        if (rest.isPair()) {
+            end = rest.car();
+            rest = rest.cdr();
+        }
+        if (!rest.isNil()) return Object();
     }
     if (!start.isFixnum() || !end.isFixnum()) return Object();
     const int64_t from = start.toFixnum(), to = end.toFixnum();
-    // The procedure's loop reads from end - 1 down to start.
-    if (from >= to) return EmptyList;
-    if (from < 0 || to > static_cast<int64_t>(text.size())) return Object();
+    if (from < 0 || from > to || to > static_cast<int64_t>(text.size())) return Object();
     Object list = EmptyList;
     for (int64_t i = to - 1; i >= from; i--) list = cons(Object::makeChar(text[static_cast<size_t>(i)]), list);
     return list;

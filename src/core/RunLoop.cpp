@@ -221,6 +221,7 @@ __attribute__((noinline)) Object readThroughPort(VM* vm, Object portArgument, bo
         return raiseAssertionViolation(vm, oneChar ? "read-char" : "read", "textual input port required",
                                        list1(portArgument));
     }
+    if (vmIsClosedPort(port)) return raiseIoPortClosed(vm, port, vmMakeString(oneChar ? "read-char" : "read"));
     const Object outer = portBeingRead;  // a custom port may read in turn
     portBeingRead = port;
     Object result = readArmed(vm, oneChar);

@@ -129,6 +129,7 @@ void vmDisplayOnPort(Object port, Object stringObject)
 Object vmIntern(const char* name) { return internLiteral(name); }
 Object vmMakeString(const char* text) { return makeStringFromCString(text); }
 bool vmIsTextualInputPort(Object port) { return textualInputPortOf(port) != nullptr; }
+bool vmIsClosedPort(Object port) { return textualInputPortOf(port)->isClosed(); }
 
 Object vmReadDatum(Object port, bool* syntaxError, Object* errorText)
 {

@@ -53,6 +53,7 @@ void vmDisplayOnPort(Object port, Object stringObject);
 // Reading through a textual input port (the READ and READ_CHAR
 // instructions). isTextualInputPort: kinds 43 and 143.
 bool vmIsTextualInputPort(Object port);
+bool vmIsClosedPort(Object port);  // port: a textual input port
 Object vmReadDatum(Object port, bool* syntaxError, Object* errorText);
 Object vmReadChar(Object port);
 

@@ -93,6 +93,10 @@
   (close-input-port a)
   (close-output-port b)
   (show 'io-closed (condition-kinds (lambda () (get-char a))) (condition-kinds (lambda () (put-u8 b 1)))))
+;; read-char and read refuse a closed port like the other readers.
+(let ((p (open-string-input-port "abc")))
+  (close-port p)
+  (show 'read-closed (condition-kinds (lambda () (read-char p))) (condition-kinds (lambda () (read p)))))
 
 ;; File-system failures are i/o conditions.
 (show 'readdir-missing (condition-kinds (lambda () (readdir (in-scratch "no-such-dir")))))

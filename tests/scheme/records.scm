@@ -62,3 +62,6 @@
 (show (fails? (lambda () (point-x c))))
 (show (fails? (lambda () (record-mutator point-rtd 1))))
 (show (fails? (lambda () (make-record-type-descriptor 'sub sealed-rtd #f #f #f '#()))))
+;; a child without a protocol may not skip its parent's protocol
+(show (fails? (lambda () (make-record-constructor-descriptor ring-rtd circle-rcd #f))))
+(show (fails? (lambda () (make-record-constructor-descriptor point3-rtd point-rcd #f))))

@@ -171,6 +171,13 @@ Object makeRecordConstructorDescriptorEx(VM* vm, int argc, Object* argv)
         return raiseAssertionViolation(vm, who, "parent constructor descriptor does not match the record type's parent",
                                        makeList2(rtd, parentRcd));
     }
+    if (protocol == FalseValue && parentRcd != FalseValue &&
+        parentRcd.toRecordConstructorDescriptor()->protocol() != FalseValue) {
+        // The default constructor fills the parent's fields directly and
+        // would bypass the parent's protocol.
+        return raiseAssertionViolation(vm, who, "no protocol given, but the parent constructor descriptor has one",
+                                       makeList2(rtd, parentRcd));
+    }
     const Object rcd = makeRecordConstructorDescriptor(vm, rtd, parentRcd, protocol);
     if (isConditionRtd(vm, rtd)) {
         const Object name = rtd.toRecordTypeDescriptor()->name();

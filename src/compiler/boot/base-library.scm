@@ -297,73 +297,162 @@
             acc
             (loop (apply f (append (map1 car lists) (list acc))) (map1 cdr lists))))))
 
-(define (filter pred l)
+;; A list that comes back on itself would be walked forever. filter,
+;; partition and the rem procedures walk all of it anyway, so they test it
+;; with list? first. The others look only as far as their answer needs:
+;; they walk a budget of pairs plainly; in the rare walks longer than that,
+;; the rest of the list is tested with list? and, when that fails (a cycle
+;; or an improper tail, which must raise only if the walk gets there), walked
+;; keeping a mark moved to where the walk is after 2, 4, 8, ... steps: a
+;; walk that comes back to the mark has found a cycle.
+(define list-walk-budget 100000)
+
+(define (circular-list-violation who l)
+  (assertion-violation who "circular list" l))
+
+;; The first pair from p on whose element satisfies hit?, or #f.
+(define (list-walk-careful who l p hit?)
+  (if (list? p)
+      (let loop ((p p))
+        (cond ((null? p) #f)
+              ((hit? (car p)) p)
+              (else (loop (cdr p)))))
+      (list-walk-marked who l p hit?)))
+
+(define (list-walk-marked who l p hit?)
+  (let loop ((p p) (mark p) (i 0) (limit 2))
+    (cond ((null? p) #f)
+          ((not (pair? p)) (assertion-violation who "proper list required" l))
+          ((hit? (car p)) p)
+          (else
+           (let ((next (cdr p)))
+             (cond ((eq? next mark) (circular-list-violation who l))
+                   ((= i limit) (loop next next 0 (+ limit limit)))
+                   (else (loop next mark (+ i 1) limit))))))))
+
+(define (filter-for who pred l)
+  (unless (list? l) (assertion-violation who "proper list required" l))
   (let loop ((l l) (acc '()))
     (cond ((null? l) (reverse acc))
           ((pred (car l)) (loop (cdr l) (cons (car l) acc)))
           (else (loop (cdr l) acc)))))
 
-(define (remp pred l) (filter (lambda (x) (not (pred x))) l))
-(define (remove x l) (remp (lambda (y) (equal? x y)) l))
-(define (remv x l) (remp (lambda (y) (eqv? x y)) l))
-(define (remq x l) (remp (lambda (y) (eq? x y)) l))
+(define (filter pred l) (filter-for 'filter pred l))
+(define (remp pred l) (filter-for 'remp (lambda (x) (not (pred x))) l))
+(define (remove x l) (filter-for 'remove (lambda (y) (not (equal? x y))) l))
+(define (remv x l) (filter-for 'remv (lambda (y) (not (eqv? x y))) l))
+(define (remq x l) (filter-for 'remq (lambda (y) (not (eq? x y))) l))
 
 (define (memp pred l)
-  (cond ((null? l) #f)
-        ((pred (car l)) l)
-        (else (memp pred (cdr l)))))
+  (let loop ((p l) (n list-walk-budget))
+    (cond ((null? p) #f)
+          ((not (pair? p)) (assertion-violation 'memp "proper list required" l))
+          ((pred (car p)) p)
+          ((eq? n 0) (list-walk-careful 'memp l (cdr p) pred))
+          (else (loop (cdr p) (- n 1))))))
 
 (define (assp pred l)
-  (cond ((null? l) #f)
-        ((pred (caar l)) (car l))
-        (else (assp pred (cdr l)))))
+  (let loop ((p l) (n list-walk-budget))
+    (cond ((null? p) #f)
+          ((not (pair? p)) (assertion-violation 'assp "proper list required" l))
+          ((pred (caar p)) (car p))
+          ((eq? n 0)
+           (let ((q (list-walk-careful 'assp l (cdr p) (lambda (entry) (pred (car entry))))))
+             (and q (car q))))
+          (else (loop (cdr p) (- n 1))))))
 
 (define (find pred l)
-  (cond ((null? l) #f)
-        ((pred (car l)) (car l))
-        (else (find pred (cdr l)))))
+  (let loop ((p l) (n list-walk-budget))
+    (cond ((null? p) #f)
+          ((not (pair? p)) (assertion-violation 'find "proper list required" l))
+          ((pred (car p)) (car p))
+          ((eq? n 0)
+           (let ((q (list-walk-careful 'find l (cdr p) pred)))
+             (and q (car q))))
+          (else (loop (cdr p) (- n 1))))))
 
-(define (generic-assoc same? x l)
-  (cond ((null? l) #f)
-        ((same? x (caar l)) (car l))
-        (else (generic-assoc same? x (cdr l)))))
+(define (generic-assoc who same? x l)
+  (let loop ((p l) (n list-walk-budget))
+    (cond ((null? p) #f)
+          ((not (pair? p)) (assertion-violation who "proper list required" l))
+          ((same? x (caar p)) (car p))
+          ((eq? n 0)
+           (let ((q (list-walk-careful who l (cdr p) (lambda (entry) (same? x (car entry))))))
+             (and q (car q))))
+          (else (loop (cdr p) (- n 1))))))
 
-(define (assv x l) (generic-assoc eqv? x l))
+(define (assv x l) (generic-assoc 'assv eqv? x l))
 (define (assoc x l . maybe-same)
-  (generic-assoc (if (pair? maybe-same) (car maybe-same) equal?) x l))
+  (generic-assoc 'assoc (if (pair? maybe-same) (car maybe-same) equal?) x l))
 
 
 ;; for-all and exists look at the lists only as far as the answer needs,
 ;; and call pred on the last elements in tail position.
+;; for-all and exists on one list: the plain walk, then the careful one.
 (define (for-all pred l . ls)
   (if (null? ls)
-      (let loop ((l l))
-        (cond ((null? l) #t)
-              ((not (pair? l)) (assertion-violation 'for-all "proper list required" l))
-              ((null? (cdr l)) (pred (car l)))
-              (else (and (pred (car l)) (loop (cdr l))))))
-      (let loop ((lists (cons l ls)))
-        (let ((state (lists-state lists)))
-          (cond ((eq? state 'end) #t)
-                ((not (eq? state 'more)) (lists-failure 'for-all state lists))
-                ((eq? (lists-state (map1 cdr lists)) 'end) (apply pred (map1 car lists)))
-                (else (and (apply pred (map1 car lists)) (loop (map1 cdr lists)))))))))
+      (let loop ((p l) (n list-walk-budget))
+        (cond ((null? p) #t)
+              ((not (pair? p)) (assertion-violation 'for-all "proper list required" l))
+              ((null? (cdr p)) (pred (car p)))
+              ((not (pred (car p))) #f)
+              ((eq? n 0) (every-careful 'for-all pred l (cdr p) #t))
+              (else (loop (cdr p) (- n 1)))))
+      (lists-walk 'for-all pred (cons l ls) #t)))
 
 (define (exists pred l . ls)
   (if (null? ls)
-      (let loop ((l l))
-        (cond ((null? l) #f)
-              ((not (pair? l)) (assertion-violation 'exists "proper list required" l))
-              ((null? (cdr l)) (pred (car l)))
-              (else (or (pred (car l)) (loop (cdr l))))))
-      (let loop ((lists (cons l ls)))
-        (let ((state (lists-state lists)))
-          (cond ((eq? state 'end) #f)
-                ((not (eq? state 'more)) (lists-failure 'exists state lists))
-                ((eq? (lists-state (map1 cdr lists)) 'end) (apply pred (map1 car lists)))
-                (else (or (apply pred (map1 car lists)) (loop (map1 cdr lists)))))))))
+      (let loop ((p l) (n list-walk-budget))
+        (cond ((null? p) #f)
+              ((not (pair? p)) (assertion-violation 'exists "proper list required" l))
+              ((null? (cdr p)) (pred (car p)))
+              ((pred (car p)) => (lambda (x) x))
+              ((eq? n 0) (every-careful 'exists pred l (cdr p) #f))
+              (else (loop (cdr p) (- n 1)))))
+      (lists-walk 'exists pred (cons l ls) #f)))
+
+;; The walk of for-all (all? #t) or exists (all? #f) from p on, watching
+;; for a cycle: it stops at the first answer of pred that is #f (for-all)
+;; or true (exists), and calls pred on the last element in tail position.
+(define (every-careful who pred l p all?)
+  (if (list? p)
+      (let loop ((p p))
+        (cond ((null? p) all?)
+              ((null? (cdr p)) (pred (car p)))
+              (else
+               (let ((answer (pred (car p))))
+                 (if (if all? (not answer) answer) answer (loop (cdr p)))))))
+      (every-marked who pred l p all?)))
+
+(define (every-marked who pred l p all?)
+  (let loop ((p p) (mark p) (i 0) (limit 2))
+    (cond ((null? p) all?)
+          ((not (pair? p)) (assertion-violation who "proper list required" l))
+          ((null? (cdr p)) (pred (car p)))
+          (else
+           (let ((answer (pred (car p))) (next (cdr p)))
+             (cond ((if all? (not answer) answer) answer)
+                   ((eq? next mark) (circular-list-violation who l))
+                   ((= i limit) (loop next next 0 (+ limit limit)))
+                   (else (loop next mark (+ i 1) limit))))))))
+
+;; The same over several lists, the first of which bounds the walk: the
+;; others must end with it.
+(define (lists-walk who pred lists all?)
+  (let loop ((lists lists) (mark (car lists)) (i 0) (limit 2))
+    (let ((state (lists-state lists)))
+      (cond ((eq? state 'end) all?)
+            ((not (eq? state 'more)) (lists-failure who state lists))
+            ((eq? (lists-state (map1 cdr lists)) 'end) (apply pred (map1 car lists)))
+            (else
+             (let ((answer (apply pred (map1 car lists))) (next (cdar lists)))
+               (cond ((if all? (not answer) answer) answer)
+                     ((eq? next mark) (circular-list-violation who (car lists)))
+                     ((= i limit) (loop (map1 cdr lists) next 0 (+ limit limit)))
+                     (else (loop (map1 cdr lists) mark (+ i 1) limit)))))))))
 
 (define (partition pred l)
+  (unless (list? l) (assertion-violation 'partition "proper list required" l))
   (let loop ((l l) (in '()) (out '()))
     (cond ((null? l) (values (reverse in) (reverse out)))
           ((pred (car l)) (loop (cdr l) (cons (car l) in) out))
@@ -539,8 +628,15 @@
     (if (>= len n) s (string-append s (make-string (- n len) c)))))
 
 (define (string->list s . range)
+  (unless (string? s) (assertion-violation 'string->list (format "string required, but got ~a" s) s))
+  (when (and (pair? range) (pair? (cdr range)) (pair? (cddr range)))
+    (apply assertion-violation 'string->list
+           (format "wrong number of arguments (required between ~d and ~d, got ~d)" 1 3 (+ 1 (length range)))
+           s range))
   (let ((start (if (pair? range) (car range) 0))
         (end (if (and (pair? range) (pair? (cdr range))) (cadr range) (string-length s))))
+    (unless (and (fixnum? start) (fixnum? end) (<= 0 start end (string-length s)))
+      (assertion-violation 'string->list "index out of range" start end))
     (let loop ((i (- end 1)) (acc '()))
       (if (< i start) acc (loop (- i 1) (cons (string-ref s i) acc))))))
 
@@ -951,7 +1047,12 @@
         (vector-set! v i (vector-ref w i))
         (loop (+ i 1))))))
 
+;; The arguments are checked first: an empty range would otherwise copy
+;; nothing from a non-string and answer "".
 (define (substring s start end)
+  (unless (string? s) (assertion-violation 'substring (format "string required, but got ~a" s) s))
+  (unless (and (fixnum? start) (fixnum? end) (<= 0 start end (string-length s)))
+    (assertion-violation 'substring "index out of range" start end))
   (let ((result (make-string (- end start))))
     (let loop ((i start))
       (if (< i end)
