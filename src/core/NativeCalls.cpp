@@ -130,6 +130,17 @@ bool isLoopBackEdge(const Object* source, int i)
            source[i + 2].isFixnum();
 }
 
+// The m of a back-edge SHIFTJ m n 0; LOCAL_JMP at i (see isLoopBackEdge),
+// 0 when there is none.
+int loopBackEdgeAt(const Object* source, int i, int n)
+{
+    if (!isInstructionAt(source, i, n) || opAt(source, i) != Op::SHIFTJ || !isInstructionAt(source, i + 4, n) ||
+        opAt(source, i + 4) != Op::LOCAL_JMP || !isLoopBackEdge(source, i)) {
+        return 0;
+    }
+    return static_cast<int>(source[i + 1].toFixnum());
+}
+
 // Walks the instructions of the source from its first word (a CLOSURE's
 // body follows its operands, so it is walked too) and puts the fused
 // handler of each fusable pair or triple in the threaded copy (a triple
@@ -161,6 +172,19 @@ void fuseInto(const Object* source, int n, Object* destination)
         if (op == Op::NUMBER_ADD_PUSH && second == Op::SHIFTJ && isInstructionAt(source, third, n) &&
             opAt(source, third) == Op::LOCAL_JMP && isLoopBackEdge(source, next)) {
             handler = addPushLoopHandler(static_cast<int>(source[next + 1].toFixnum()));
+        }
+        // A loop's last new value and its back-edge, four or five instructions.
+        if (op == Op::REFER_LOCAL_PUSH_CONSTANT && (second == Op::NUMBER_ADD_PUSH || second == Op::NUMBER_SUB_PUSH)) {
+            const int m = loopBackEdgeAt(source, third, n);
+            if (m > 0) {
+                handler = stepLoopHandler(
+                    second == Op::NUMBER_ADD_PUSH ? StepLoop::LocalPlusConstant : StepLoop::LocalMinusConstant, m);
+            }
+        }
+        if (op == Op::REFER_LOCAL_PUSH && second == Op::REFER_LOCAL && isInstructionAt(source, third, n) &&
+            opAt(source, third) == Op::NUMBER_ADD_PUSH) {
+            const int m = loopBackEdgeAt(source, third + 1, n);
+            if (m > 0) handler = stepLoopHandler(StepLoop::LocalsPlus, m);
         }
         if (handler != Object()) destination[i] = handler;
         i = next;
@@ -220,6 +244,13 @@ int instructionOfHandler(Object handlerWord)
     }
     for (int m = 1; m <= 3; m++) {
         if (addPushLoopHandler(m) == handlerWord) return static_cast<int>(Op::NUMBER_ADD_PUSH);
+    }
+    for (int m = 1; m <= 3; m++) {
+        if (stepLoopHandler(StepLoop::LocalPlusConstant, m) == handlerWord ||
+            stepLoopHandler(StepLoop::LocalMinusConstant, m) == handlerWord) {
+            return static_cast<int>(Op::REFER_LOCAL_PUSH_CONSTANT);
+        }
+        if (stepLoopHandler(StepLoop::LocalsPlus, m) == handlerWord) return static_cast<int>(Op::REFER_LOCAL_PUSH);
     }
     EntryForm* entries = entryForms(&count);
     for (int i = 0; i < count; i++) {

@@ -217,6 +217,10 @@ __attribute__((noinline)) Object readArmed(VM* vm, bool oneChar)
 __attribute__((noinline)) Object readThroughPort(VM* vm, Object portArgument, bool oneChar)
 {
     const Object port = portArgument == EmptyList ? vm->inPort : portArgument;
+    if (oneChar) {
+        const Object c = vmQuickReadChar(port);
+        if (c != Object()) return c;
+    }
     if (!vmIsTextualInputPort(port)) {
         return raiseAssertionViolation(vm, oneChar ? "read-char" : "read", "textual input port required",
                                        list1(portArgument));
@@ -273,12 +277,20 @@ EntryForm* entryFormTable;
 int entryFormCount;
 const Object* shiftjLoopHandlerTable;
 Object addPushLoopHandlerValues[4];
+const Object (*stepLoopHandlerTable)[4];
 }  // namespace
 
 Object addPushLoopHandler(int loopVariables)
 {
     VM::labelTable();
     return loopVariables >= 1 && loopVariables <= 3 ? addPushLoopHandlerValues[loopVariables] : Object();
+}
+
+Object stepLoopHandler(StepLoop kind, int loopVariables)
+{
+    VM::labelTable();
+    return loopVariables >= 1 && loopVariables <= 3 ? stepLoopHandlerTable[static_cast<int>(kind)][loopVariables]
+                                                    : Object();
 }
 
 Object shiftjLoopHandler(int loopVariables)
@@ -372,6 +384,9 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {Op::REFER_LOCAL, Op::NUMBER_SUB, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_NUMBER_SUB))},
         {Op::SHIFT, Op::LOCAL_CALL, Object(reinterpret_cast<word>(&&F_SHIFT_LOCAL_CALL))},
         {Op::VECTOR_LENGTH, Op::BRANCH_NOT_NUMBER_EQUAL, Object(reinterpret_cast<word>(&&F_VECTOR_LENGTH_BRANCH_NOT_NUMBER_EQUAL))},
+        {Op::PUSH, Op::REFER_LOCAL_BRANCH_NOT_LT, Object(reinterpret_cast<word>(&&F_PUSH_REFER_LOCAL_BRANCH_NOT_LT))},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL_BRANCH_NOT_LT,
+         Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_REFER_LOCAL_BRANCH_NOT_LT))},
         // Three instructions.
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_LT)),
          Op::BRANCH_NOT_LT},
@@ -389,6 +404,12 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_CDR_PUSH)), Op::CDR_PUSH},
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_VECTOR_REF)),
          Op::VECTOR_REF},
+        {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_LT)), Op::BRANCH_NOT_LT},
+        {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_LE)), Op::BRANCH_NOT_LE},
+        {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_GT)), Op::BRANCH_NOT_GT},
+        {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_GE)), Op::BRANCH_NOT_GE},
+        {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_NUMBER_EQUAL)),
+         Op::BRANCH_NOT_NUMBER_EQUAL},
     };
     static EntryForm entries[] = {
         {"substring", 3, false, Object(reinterpret_cast<word>(&&E_SUBSTRING)), Object()},
@@ -405,6 +426,17 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         addPushLoopHandlerValues[1] = Object(reinterpret_cast<word>(&&F_NUMBER_ADD_PUSH_LOOP_1));
         addPushLoopHandlerValues[2] = Object(reinterpret_cast<word>(&&F_NUMBER_ADD_PUSH_LOOP_2));
         addPushLoopHandlerValues[3] = Object(reinterpret_cast<word>(&&F_NUMBER_ADD_PUSH_LOOP_3));
+        static const Object stepLoops[3][4] = {
+            {Object(), Object(reinterpret_cast<word>(&&F_LOCAL_PLUS_CONSTANT_LOOP_1)),
+             Object(reinterpret_cast<word>(&&F_LOCAL_PLUS_CONSTANT_LOOP_2)),
+             Object(reinterpret_cast<word>(&&F_LOCAL_PLUS_CONSTANT_LOOP_3))},
+            {Object(), Object(reinterpret_cast<word>(&&F_LOCAL_MINUS_CONSTANT_LOOP_1)),
+             Object(reinterpret_cast<word>(&&F_LOCAL_MINUS_CONSTANT_LOOP_2)),
+             Object(reinterpret_cast<word>(&&F_LOCAL_MINUS_CONSTANT_LOOP_3))},
+            {Object(), Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_1)),
+             Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_2)), Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_3))},
+        };
+        stepLoopHandlerTable = stepLoops;
         shiftjLoopHandlerTable = shiftjLoopHandlers;
         entryFormTable = entries;
         entryFormCount = static_cast<int>(sizeof entries / sizeof entries[0]);
@@ -1854,6 +1886,107 @@ F_NUMBER_ADD_PUSH_LOOP_2:
 F_NUMBER_ADD_PUSH_LOOP_3:
     ADD_PUSH_LOOP_OF(3)
 #undef ADD_PUSH_LOOP_OF
+
+    // A loop's last new value, a fixnum local plus or minus a fixnum
+    // (REFER_LOCAL_PUSH_CONSTANT a k; NUMBER_ADD_PUSH or NUMBER_SUB_PUSH) or
+    // the sum of two fixnum locals (REFER_LOCAL_PUSH a; REFER_LOCAL b;
+    // NUMBER_ADD_PUSH), written straight to its place by the back-edge
+    // SHIFTJ m n 0; LOCAL_JMP that follows. `edge` is the address of SHIFTJ's
+    // m operand; any other case runs the first instruction on its own.
+#define STEP_LOOP_OF(m, first, y, op, edge)                                                          \
+    {                                                                                               \
+        Object r;                                                                                   \
+        x = LOCAL(pc[0]);                                                                           \
+        const Object y_ = (y);                                                                      \
+        if (!(bothFixnums(x, y_) && op(x, y_, &r))) goto first;                                     \
+        ac = r;                                                                                     \
+        SET_ONE_VALUE();                                                                            \
+        Object* to = reinterpret_cast<Object*>(reinterpret_cast<char*>(sp) - wordOffset((edge)[1])) + 1 - (m); \
+        for (int i = 0; i < (m) - 1; i++) to[i] = sp[i + 1 - (m)];                                  \
+        to[(m) - 1] = r;                                                                            \
+        sp = to + (m);                                                                              \
+        fp = to;                                                                                    \
+        JUMP_BY((edge) + 4);                                                                        \
+        NEXT;                                                                                       \
+    }
+F_LOCAL_PLUS_CONSTANT_LOOP_1:
+    STEP_LOOP_OF(1, L_REFER_LOCAL_PUSH_CONSTANT, pc[1], addFixnums, pc + 4)
+F_LOCAL_PLUS_CONSTANT_LOOP_2:
+    STEP_LOOP_OF(2, L_REFER_LOCAL_PUSH_CONSTANT, pc[1], addFixnums, pc + 4)
+F_LOCAL_PLUS_CONSTANT_LOOP_3:
+    STEP_LOOP_OF(3, L_REFER_LOCAL_PUSH_CONSTANT, pc[1], addFixnums, pc + 4)
+F_LOCAL_MINUS_CONSTANT_LOOP_1:
+    STEP_LOOP_OF(1, L_REFER_LOCAL_PUSH_CONSTANT, pc[1], subtractFixnums, pc + 4)
+F_LOCAL_MINUS_CONSTANT_LOOP_2:
+    STEP_LOOP_OF(2, L_REFER_LOCAL_PUSH_CONSTANT, pc[1], subtractFixnums, pc + 4)
+F_LOCAL_MINUS_CONSTANT_LOOP_3:
+    STEP_LOOP_OF(3, L_REFER_LOCAL_PUSH_CONSTANT, pc[1], subtractFixnums, pc + 4)
+F_LOCALS_PLUS_LOOP_1:
+    STEP_LOOP_OF(1, L_REFER_LOCAL_PUSH, LOCAL(pc[2]), addFixnums, pc + 5)
+F_LOCALS_PLUS_LOOP_2:
+    STEP_LOOP_OF(2, L_REFER_LOCAL_PUSH, LOCAL(pc[2]), addFixnums, pc + 5)
+F_LOCALS_PLUS_LOOP_3:
+    STEP_LOOP_OF(3, L_REFER_LOCAL_PUSH, LOCAL(pc[2]), addFixnums, pc + 5)
+#undef STEP_LOOP_OF
+
+    // PUSH; REFER_LOCAL_BRANCH_NOT_LT a: ac against a fixnum local, the
+    // stack as it was. pc is at the second's word, then a and the offset.
+F_PUSH_REFER_LOCAL_BRANCH_NOT_LT: {
+    const Object y = LOCAL(pc[1]);
+    if (!bothFixnums(ac, y)) goto L_PUSH;
+    const int r = compareFixnums(Cmp::Lt, ac, y);
+    ac = makeBoolean(r);
+    if (r) {
+        pc += 3;
+    } else {
+        JUMP_BY(pc + 2);
+    }
+    NEXT;
+}
+
+    // REFER_LOCAL_PUSH a; REFER_LOCAL_BRANCH_NOT_LT b: two fixnum locals, the
+    // stack as it was. pc is at a, then the second's word, b and the offset.
+F_REFER_LOCAL_PUSH_REFER_LOCAL_BRANCH_NOT_LT: {
+    x = LOCAL(pc[0]);
+    const Object y = LOCAL(pc[2]);
+    if (!bothFixnums(x, y)) goto L_REFER_LOCAL_PUSH;
+    const int r = compareFixnums(Cmp::Lt, x, y);
+    ac = makeBoolean(r);
+    if (r) {
+        pc += 4;
+    } else {
+        JUMP_BY(pc + 3);
+    }
+    NEXT;
+}
+
+    // PUSH; REFER_LOCAL a; and a compare-and-branch: pc is at REFER_LOCAL's
+    // word, then a, the branch's word and its offset.
+#define PUSH_LOCAL_BRANCH(kind)                          \
+    {                                                    \
+        const Object y = LOCAL(pc[1]);                   \
+        if (!bothFixnums(ac, y)) goto L_PUSH;            \
+        const int r = compareFixnums(kind, ac, y);       \
+        ac = makeBoolean(r);                             \
+        SET_ONE_VALUE();                                 \
+        if (r) {                                         \
+            pc += 4;                                     \
+        } else {                                         \
+            JUMP_BY(pc + 3);                             \
+        }                                                \
+        NEXT;                                            \
+    }
+F3_PUSH_LOCAL_BRANCH_NOT_LT:
+    PUSH_LOCAL_BRANCH(Cmp::Lt)
+F3_PUSH_LOCAL_BRANCH_NOT_LE:
+    PUSH_LOCAL_BRANCH(Cmp::Le)
+F3_PUSH_LOCAL_BRANCH_NOT_GT:
+    PUSH_LOCAL_BRANCH(Cmp::Gt)
+F3_PUSH_LOCAL_BRANCH_NOT_GE:
+    PUSH_LOCAL_BRANCH(Cmp::Ge)
+F3_PUSH_LOCAL_BRANCH_NOT_NUMBER_EQUAL:
+    PUSH_LOCAL_BRANCH(Cmp::Eq)
+#undef PUSH_LOCAL_BRANCH
 
     // --- Entry fast paths -----------------------------------------------------------------------
     // The first word of a procedure's code (see EntryFastPaths.h): the

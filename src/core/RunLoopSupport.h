@@ -42,6 +42,12 @@ const FusedForm* fusedForms(int* count);
 Object shiftjLoopHandler(int loopVariables);
 // NUMBER_ADD_PUSH fused with such a back-edge of m = 1..3 variables, else 0.
 Object addPushLoopHandler(int loopVariables);
+// A loop's last new value fused with its back-edge SHIFTJ m n 0; LOCAL_JMP
+// of m = 1..3 variables (else 0): LocalPlusConstant and LocalMinusConstant
+// after REFER_LOCAL_PUSH_CONSTANT with NUMBER_ADD_PUSH / NUMBER_SUB_PUSH,
+// LocalsPlus after REFER_LOCAL_PUSH; REFER_LOCAL; NUMBER_ADD_PUSH.
+enum class StepLoop { LocalPlusConstant = 0, LocalMinusConstant = 1, LocalsPlus = 2 };
+Object stepLoopHandler(StepLoop kind, int loopVariables);
 // The instruction a threaded handler word stands for, or -1.
 int instructionOfHandler(Object handlerWord);
 

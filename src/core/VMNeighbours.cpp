@@ -141,6 +141,13 @@ Object vmReadDatum(Object port, bool* syntaxError, Object* errorText)
     return datum;
 }
 
+Object vmQuickReadChar(Object port)
+{
+    TextualInputPort* in = textualInputPortOf(port);
+    const CodePoint c = in ? in->quickChar(false) : -2;
+    return c >= 0 ? Object::makeChar(c) : Object();
+}
+
 Object vmReadChar(Object port)
 {
     const CodePoint c = textualInputPortOf(port)->getChar();

@@ -56,6 +56,9 @@ bool vmIsTextualInputPort(Object port);
 bool vmIsClosedPort(Object port);  // port: a textual input port
 Object vmReadDatum(Object port, bool* syntaxError, Object* errorText);
 Object vmReadChar(Object port);
+// The next character when the port has it at hand (TextualInputPort::
+// quickChar), else Object(): then nothing was read.
+Object vmQuickReadChar(Object port);
 
 // Conditions in R6RS mode: the constructor procedure of a record
 // constructor descriptor (FalseValue when unavailable), and a compound

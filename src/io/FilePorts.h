@@ -111,6 +111,13 @@ public:
 
     int getU8() override;
     int lookaheadU8() override;
+    int takeBufferedU8(bool peek) override
+    {
+        if (index_ >= size_) return -1;
+        if (peek) return buffer_[index_];
+        position_++;
+        return buffer_[index_++];
+    }
     int64_t readBytes(uint8_t* buf, int64_t count, bool& isErrorOccured) override;
     int64_t readSome(uint8_t** buf, bool& isErrorOccured) override;
     int64_t readAll(uint8_t** buf, bool& isErrorOccured) override;

@@ -137,6 +137,10 @@ public:
     // into a new pointer-free collector block stored through buf.
     virtual int64_t readSome(uint8_t** buf, bool& isErrorOccured) = 0;
     virtual int64_t readAll(uint8_t** buf, bool& isErrorOccured) = 0;
+    // A byte already in the port's memory, taken (or, with peek, left in
+    // place) as getU8 / lookaheadU8 would: no read, no error. -1 when none
+    // is at hand this way; the caller then takes the general path.
+    virtual int takeBufferedU8(bool peek) { return -1; }
 };
 
 class BinaryOutputPort : public virtual BinaryPort, public virtual OutputPort {
@@ -176,6 +180,11 @@ public:
     virtual CodePointString getString(int n);
     virtual CodePointString getStringAll();
     virtual CodePoint lookaheadChar();
+    // The next character as getChar (or, with peek, lookaheadChar) would
+    // give it, when the port has it at hand without a read that could fail,
+    // a codec decision or line-end folding; -2 otherwise (then the caller
+    // takes the general path). No state changes on -2.
+    virtual CodePoint quickChar(bool peek) { return -2; }
     // The next line as a new String (the linefeed dropped), or EofObject.
     virtual Object getLine();
     // The datum reader's last error message; EmptyList until one is stored.

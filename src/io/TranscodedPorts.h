@@ -33,6 +33,10 @@ public:
     CodePointString sourceName() override { return port_->sourceName(); }
 
     CodePoint getChar() override;
+    CodePoint quickChar(bool peek) override
+    {
+        return isClosed_ ? -2 : transcoder_->quickChar(port_, state_, peek);
+    }
     int lineNumber() override { return state_.lineNumber; }
     void unGetChar(CodePoint c) override { Transcoder::unGetChar(state_, c); }
     Transcoder* transcoder() override { return transcoder_; }

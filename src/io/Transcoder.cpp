@@ -10,7 +10,12 @@ Transcoder::Transcoder(Codec* codec) : Transcoder(codec, EolLf, ReplaceErrorMode
 Transcoder::Transcoder(Codec* codec, int eolStyle) : Transcoder(codec, eolStyle, ReplaceErrorMode) {}
 
 Transcoder::Transcoder(Codec* codec, int eolStyle, int errorHandlingMode)
-    : codec_(codec), eolStyle_(eolStyle), errorHandlingMode_(errorHandlingMode) {}
+    : codec_(codec),
+      eolStyle_(eolStyle),
+      errorHandlingMode_(errorHandlingMode),
+      bytesAreAscii_(codec->getCodecKind() == Codec::Utf8 || codec->getCodecKind() == Codec::Latin1)
+{
+}
 
 // The first read of a stream looks for a byte-order mark and ignores the
 // push-back (nothing can have been given back before anything was read).
@@ -46,6 +51,28 @@ CodePoint Transcoder::getChar(BinaryInputPort* port, TranscoderReadState& state)
         return '\n';
     }
     return c;
+}
+
+CodePoint Transcoder::quickChar(BinaryInputPort* port, TranscoderReadState& state, bool peek)
+{
+    if (state.isBeginning) return -2;
+    if (!state.buffer.empty()) {
+        const CodePoint c = state.buffer[state.buffer.size() - 1];
+        if (c == '\r' || c == 0x85 || c == 0x2028) return -2;
+        if (!peek) {
+            state.buffer.resize(state.buffer.size() - 1);
+            if (c == '\n') state.lineNumber++;
+        }
+        return c;
+    }
+    if (!bytesAreAscii_) return -2;
+    const int b = port->takeBufferedU8(true);
+    if (b < 0 || b >= 0x80 || b == '\r') return -2;
+    if (!peek) {
+        port->takeBufferedU8(false);
+        if (b == '\n') state.lineNumber++;
+    }
+    return b;
 }
 
 void Transcoder::unGetChar(TranscoderReadState& state, CodePoint c)

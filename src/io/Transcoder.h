@@ -66,6 +66,11 @@ public:
 
     // One character with end-of-line folding and line counting.
     CodePoint getChar(BinaryInputPort* port, TranscoderReadState& state);
+    // getChar (or, with peek, getChar then unGetChar) for a character at
+    // hand: the last one pushed back, or an ASCII byte the port holds in
+    // memory (UTF-8 and Latin-1 only) that folding leaves alone; -2, with
+    // nothing changed, for anything else.
+    CodePoint quickChar(BinaryInputPort* port, TranscoderReadState& state, bool peek);
     // Gives c back to state's push-back; a linefeed is uncounted. -1 ignored.
     static void unGetChar(TranscoderReadState& state, CodePoint c);
     // Every remaining character, read as by getChar.
@@ -85,6 +90,7 @@ private:
     Codec* codec_;
     int eolStyle_;
     int errorHandlingMode_;
+    bool bytesAreAscii_;  // the codec decodes a byte below 0x80 as itself
 };
 
 // A new transcoder over a new UTF-8 codec, style lf, mode replace: the

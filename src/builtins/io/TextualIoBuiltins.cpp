@@ -94,6 +94,8 @@ Object readEx(VM* vm, int argc, Object* argv)
 Object readCharEx(VM* vm, int argc, Object* argv)
 {
     return readFromInput(vm, "read-char", argc, argv, [vm](Object portObject, TextualInputPort* port) {
+        const CodePoint quick = port->quickChar(false);
+        if (quick >= 0) return Object::makeChar(quick);
         return withPortErrorSite(vm, portObject, "read-char", [port] { return charOrEof(port->getChar()); });
     });
 }
@@ -101,6 +103,8 @@ Object readCharEx(VM* vm, int argc, Object* argv)
 Object peekCharEx(VM* vm, int argc, Object* argv)
 {
     return readFromInput(vm, "peek-char", argc, argv, [vm](Object portObject, TextualInputPort* port) {
+        const CodePoint quick = port->quickChar(true);
+        if (quick >= 0) return Object::makeChar(quick);
         return withPortErrorSite(vm, portObject, "peek-char", [port] { return charOrEof(port->lookaheadChar()); });
     });
 }
