@@ -141,6 +141,43 @@ int loopBackEdgeAt(const Object* source, int i, int n)
     return static_cast<int>(source[i + 1].toFixnum());
 }
 
+// The loop step (see LoopStep) whose first instruction is at i, and its
+// instruction count in *size; false for none.
+bool loopStepAt(const Object* source, int i, int n, LoopStep* step, int* size)
+{
+    if (!isInstructionAt(source, i, n)) return false;
+    const Op op = opAt(source, i);
+    if (op == Op::REFER_LOCAL_PUSH_CONSTANT && isInstructionAt(source, i + 3, n)) {
+        const Op second = opAt(source, i + 3);
+        if (second != Op::NUMBER_ADD_PUSH && second != Op::NUMBER_SUB_PUSH) return false;
+        *step = second == Op::NUMBER_ADD_PUSH ? LoopStep::PlusConstant : LoopStep::MinusConstant;
+        *size = 4;
+        return true;
+    }
+    if (op != Op::REFER_LOCAL_PUSH) return false;
+    if (isInstructionAt(source, i + 2, n) && opAt(source, i + 2) == Op::REFER_LOCAL && isInstructionAt(source, i + 4, n) &&
+        opAt(source, i + 4) == Op::NUMBER_ADD_PUSH) {
+        *step = LoopStep::LocalsPlus;
+        *size = 5;
+        return true;
+    }
+    *step = LoopStep::Local;
+    *size = 2;
+    return true;
+}
+
+// The fused handler of two loop steps and a back-edge of two variables at
+// i, else 0.
+Object twoStepLoopAt(const Object* source, int i, int n)
+{
+    LoopStep first, second;
+    int firstSize, secondSize;
+    if (!loopStepAt(source, i, n, &first, &firstSize)) return Object();
+    if (!loopStepAt(source, i + firstSize, n, &second, &secondSize) || second == LoopStep::Local) return Object();
+    if (loopBackEdgeAt(source, i + firstSize + secondSize, n) != 2) return Object();
+    return twoStepLoopHandler(first, second);
+}
+
 // Walks the instructions of the source from its first word (a CLOSURE's
 // body follows its operands, so it is walked too) and puts the fused
 // handler of each fusable pair or triple in the threaded copy (a triple
@@ -185,6 +222,15 @@ void fuseInto(const Object* source, int n, Object* destination)
             opAt(source, third) == Op::NUMBER_ADD_PUSH) {
             const int m = loopBackEdgeAt(source, third + 1, n);
             if (m > 0) handler = stepLoopHandler(StepLoop::LocalsPlus, m);
+        }
+        if (op == Op::REFER_LOCAL_PUSH && second == Op::REFER_LOCAL && isInstructionAt(source, third, n) &&
+            opAt(source, third) == Op::VECTOR_LENGTH && isInstructionAt(source, third + 1, n) &&
+            opAt(source, third + 1) == Op::BRANCH_NOT_NUMBER_EQUAL) {
+            handler = localIsVectorLengthHandler();
+        }
+        if (op == Op::REFER_LOCAL_PUSH_CONSTANT || op == Op::REFER_LOCAL_PUSH) {
+            const Object twoSteps = twoStepLoopAt(source, i, n);
+            if (twoSteps != Object()) handler = twoSteps;
         }
         if (handler != Object()) destination[i] = handler;
         i = next;
@@ -251,6 +297,14 @@ int instructionOfHandler(Object handlerWord)
             return static_cast<int>(Op::REFER_LOCAL_PUSH_CONSTANT);
         }
         if (stepLoopHandler(StepLoop::LocalsPlus, m) == handlerWord) return static_cast<int>(Op::REFER_LOCAL_PUSH);
+    }
+    if (localIsVectorLengthHandler() == handlerWord) return static_cast<int>(Op::REFER_LOCAL_PUSH);
+    for (int first = 0; first < 4; first++) {
+        for (int second = 0; second < 3; second++) {
+            if (twoStepLoopHandler(static_cast<LoopStep>(first), static_cast<LoopStep>(second)) == handlerWord) {
+                return static_cast<int>(first < 2 ? Op::REFER_LOCAL_PUSH_CONSTANT : Op::REFER_LOCAL_PUSH);
+            }
+        }
     }
     EntryForm* entries = entryForms(&count);
     for (int i = 0; i < count; i++) {

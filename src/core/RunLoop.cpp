@@ -278,7 +278,22 @@ int entryFormCount;
 const Object* shiftjLoopHandlerTable;
 Object addPushLoopHandlerValues[4];
 const Object (*stepLoopHandlerTable)[4];
+Object vectorLengthTestHandler;
+const Object (*twoStepHandlerTable)[3];
 }  // namespace
+
+Object twoStepLoopHandler(LoopStep first, LoopStep second)
+{
+    VM::labelTable();
+    if (second == LoopStep::Local) return Object();
+    return twoStepHandlerTable[static_cast<int>(first)][static_cast<int>(second)];
+}
+
+Object localIsVectorLengthHandler()
+{
+    VM::labelTable();
+    return vectorLengthTestHandler;
+}
 
 Object addPushLoopHandler(int loopVariables)
 {
@@ -437,6 +452,18 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
              Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_2)), Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_3))},
         };
         stepLoopHandlerTable = stepLoops;
+        static const Object twoSteps[4][3] = {
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_0_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_1)),
+             Object(reinterpret_cast<word>(&&F_TWO_STEP_0_2))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_1_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_1)),
+             Object(reinterpret_cast<word>(&&F_TWO_STEP_1_2))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_2_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_1)),
+             Object(reinterpret_cast<word>(&&F_TWO_STEP_2_2))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_3_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_1)),
+             Object(reinterpret_cast<word>(&&F_TWO_STEP_3_2))},
+        };
+        twoStepHandlerTable = twoSteps;
+        vectorLengthTestHandler = Object(reinterpret_cast<word>(&&F4_LOCAL_IS_VECTOR_LENGTH));
         shiftjLoopHandlerTable = shiftjLoopHandlers;
         entryFormTable = entries;
         entryFormCount = static_cast<int>(sizeof entries / sizeof entries[0]);
@@ -1589,14 +1616,26 @@ F_SHIFTJ_LOCAL_JMP: {
 
     // The loop back-edges of one, two and three loop variables without a
     // display to drop: threading picks them by SHIFTJ's operands.
-#define SHIFTJ_LOCAL_JMP_OF(m)                                        \
-    {                                                                 \
-        Object* to = reinterpret_cast<Object*>(reinterpret_cast<char*>(sp) - wordOffset(pc[1])) - (m); \
-        for (int i = 0; i < (m); i++) to[i] = sp[i - (m)];            \
-        sp = to + (m);                                                \
-        fp = to;                                                      \
-        JUMP_BY(pc + 4);                                              \
-        NEXT;                                                         \
+// The top m words moved down by the fixnum n, as the loop's new frame. A
+// loop's frame stays where it is round after round: addressed by fp, the
+// stores and the next round's loads wait on no load of the operand.
+#define MOVE_TO_LOOP_FRAME(m, n)                                                              \
+    {                                                                                         \
+        Object* to = reinterpret_cast<Object*>(reinterpret_cast<char*>(sp) - wordOffset(n)) - (m); \
+        if (__builtin_expect(to == fp, 1)) {                                                  \
+            for (int i = 0; i < (m); i++) fp[i] = sp[i - (m)];                                \
+            sp = fp + (m);                                                                    \
+        } else {                                                                              \
+            for (int i = 0; i < (m); i++) to[i] = sp[i - (m)];                                \
+            sp = to + (m);                                                                    \
+            fp = to;                                                                          \
+        }                                                                                     \
+    }
+#define SHIFTJ_LOCAL_JMP_OF(m)        \
+    {                                 \
+        MOVE_TO_LOOP_FRAME(m, pc[1]); \
+        JUMP_BY(pc + 4);              \
+        NEXT;                         \
     }
 F_SHIFTJ_1_LOCAL_JMP:
     SHIFTJ_LOCAL_JMP_OF(1)
@@ -1608,21 +1647,26 @@ F_SHIFTJ_3_LOCAL_JMP:
 
     // REFER_LOCAL_PUSH i; REFER_LOCAL j; and a third instruction: pc is at
     // i, then REFER_LOCAL's word and j, then the third's word and operands.
-#define LOCALS_BRANCH(kind)                                               \
-    {                                                                     \
-        x = LOCAL(pc[0]);                                                 \
-        const Object y = LOCAL(pc[2]);                                    \
-        if (!bothFixnums(x, y)) goto L_REFER_LOCAL_PUSH;                  \
-        const int r = compareFixnums(kind, x, y);                         \
-        ac = makeBoolean(r);                                              \
-        SET_ONE_VALUE();                                                  \
-        if (r) {                                                          \
-            pc += 5;                                                      \
-        } else {                                                          \
-            JUMP_BY(pc + 4);                                              \
-        }                                                                 \
-        NEXT;                                                             \
+// The common case of a fused compare-and-branch: a and b fixnums, else the
+// first instruction on its own (`first`). The branch's offset is at pc +
+// `offset`; a true test goes on after it. setsOne: whether the instructions
+// fused store the value count.
+#define FIXNUM_BRANCH(kind, a, b, first, offset, setsOne)  \
+    {                                                    \
+        const Object a_ = (a);                           \
+        const Object b_ = (b);                           \
+        if (!bothFixnums(a_, b_)) goto first;            \
+        const int r = compareFixnums(kind, a_, b_);      \
+        ac = makeBoolean(r);                             \
+        if (setsOne) SET_ONE_VALUE();                    \
+        if (r) {                                         \
+            pc += (offset) + 1;                          \
+        } else {                                         \
+            JUMP_BY(pc + (offset));                      \
+        }                                                \
+        NEXT;                                            \
     }
+#define LOCALS_BRANCH(kind) FIXNUM_BRANCH(kind, LOCAL(pc[0]), LOCAL(pc[2]), L_REFER_LOCAL_PUSH, 4, true)
 F3_LOCALS_BRANCH_NOT_LT:
     LOCALS_BRANCH(Cmp::Lt)
 F3_LOCALS_BRANCH_NOT_LE:
@@ -1872,10 +1916,7 @@ F_VECTOR_LENGTH_BRANCH_NOT_NUMBER_EQUAL:
         ac = r;                                                                                     \
         sp[-1] = r;                                                                                 \
         SET_ONE_VALUE();                                                                            \
-        Object* to = reinterpret_cast<Object*>(reinterpret_cast<char*>(sp) - wordOffset(pc[2])) - (m); \
-        for (int i = 0; i < (m); i++) to[i] = sp[i - (m)];                                          \
-        sp = to + (m);                                                                              \
-        fp = to;                                                                                    \
+        MOVE_TO_LOOP_FRAME(m, pc[2]);                                                               \
         JUMP_BY(pc + 5);                                                                            \
         NEXT;                                                                                       \
     }
@@ -1886,6 +1927,7 @@ F_NUMBER_ADD_PUSH_LOOP_2:
 F_NUMBER_ADD_PUSH_LOOP_3:
     ADD_PUSH_LOOP_OF(3)
 #undef ADD_PUSH_LOOP_OF
+#undef MOVE_TO_LOOP_FRAME
 
     // A loop's last new value, a fixnum local plus or minus a fixnum
     // (REFER_LOCAL_PUSH_CONSTANT a k; NUMBER_ADD_PUSH or NUMBER_SUB_PUSH) or
@@ -1902,10 +1944,16 @@ F_NUMBER_ADD_PUSH_LOOP_3:
         ac = r;                                                                                     \
         SET_ONE_VALUE();                                                                            \
         Object* to = reinterpret_cast<Object*>(reinterpret_cast<char*>(sp) - wordOffset((edge)[1])) + 1 - (m); \
-        for (int i = 0; i < (m) - 1; i++) to[i] = sp[i + 1 - (m)];                                  \
-        to[(m) - 1] = r;                                                                            \
-        sp = to + (m);                                                                              \
-        fp = to;                                                                                    \
+        if (__builtin_expect(to == fp, 1)) {                                                        \
+            for (int i = 0; i < (m) - 1; i++) fp[i] = sp[i + 1 - (m)];                              \
+            fp[(m) - 1] = r;                                                                        \
+            sp = fp + (m);                                                                          \
+        } else {                                                                                    \
+            for (int i = 0; i < (m) - 1; i++) to[i] = sp[i + 1 - (m)];                              \
+            to[(m) - 1] = r;                                                                        \
+            sp = to + (m);                                                                          \
+            fp = to;                                                                                \
+        }                                                                                           \
         JUMP_BY((edge) + 4);                                                                        \
         NEXT;                                                                                       \
     }
@@ -1929,53 +1977,102 @@ F_LOCALS_PLUS_LOOP_3:
     STEP_LOOP_OF(3, L_REFER_LOCAL_PUSH, LOCAL(pc[2]), addFixnums, pc + 5)
 #undef STEP_LOOP_OF
 
+    // The last two new values of a loop and its back-edge SHIFTJ 2 n 0;
+    // LOCAL_JMP, each value one of the steps above (a local plus or minus a
+    // constant, the sum of two locals) or, the first only, a local as it is
+    // (REFER_LOCAL_PUSH a): both computed and put in their places at once,
+    // or else the first instruction runs on its own. A step's words run from
+    // its first operand to the next step's first operand.
+#define STEP_PLUS_CONSTANT_WORDS 4
+#define STEP_MINUS_CONSTANT_WORDS 4
+#define STEP_LOCALS_PLUS_WORDS 5
+#define STEP_LOCAL_WORDS 2
+#define STEP_PLUS_CONSTANT_FIRST L_REFER_LOCAL_PUSH_CONSTANT
+#define STEP_MINUS_CONSTANT_FIRST L_REFER_LOCAL_PUSH_CONSTANT
+#define STEP_LOCALS_PLUS_FIRST L_REFER_LOCAL_PUSH
+#define STEP_LOCAL_FIRST L_REFER_LOCAL_PUSH
+#define STEP_PLUS_CONSTANT_VALUE(q, out) (bothFixnums(LOCAL((q)[0]), (q)[1]) && addFixnums(LOCAL((q)[0]), (q)[1], &(out)))
+#define STEP_MINUS_CONSTANT_VALUE(q, out) \
+    (bothFixnums(LOCAL((q)[0]), (q)[1]) && subtractFixnums(LOCAL((q)[0]), (q)[1], &(out)))
+#define STEP_LOCALS_PLUS_VALUE(q, out) \
+    (bothFixnums(LOCAL((q)[0]), LOCAL((q)[2])) && addFixnums(LOCAL((q)[0]), LOCAL((q)[2]), &(out)))
+#define STEP_LOCAL_VALUE(q, out) ((out) = LOCAL((q)[0]), true)
+#define TWO_STEP_LOOP(first, second)                                                          \
+    {                                                                                         \
+        Object v1, v2;                                                                        \
+        if (!first##_VALUE(pc, v1)) goto first##_FIRST;                                       \
+        const Object* q = pc + first##_WORDS;                                                 \
+        if (!second##_VALUE(q, v2)) goto first##_FIRST;                                       \
+        ac = v2;                                                                              \
+        SET_ONE_VALUE();                                                                      \
+        Object* edge = pc + first##_WORDS + second##_WORDS;                                   \
+        Object* to = reinterpret_cast<Object*>(reinterpret_cast<char*>(sp) - wordOffset(edge[1])); \
+        /* A loop's frame stays where it is: addressed by fp, the stores */                   \
+        /* and the next round's loads wait on no load of the operand.   */                   \
+        if (__builtin_expect(to == fp, 1)) {                                                  \
+            fp[0] = v1;                                                                       \
+            fp[1] = v2;                                                                       \
+            sp = fp + 2;                                                                      \
+        } else {                                                                              \
+            to[0] = v1;                                                                       \
+            to[1] = v2;                                                                       \
+            sp = to + 2;                                                                      \
+            fp = to;                                                                          \
+        }                                                                                     \
+        JUMP_BY(edge + 4);                                                                    \
+        NEXT;                                                                                 \
+    }
+F_TWO_STEP_0_0:
+    TWO_STEP_LOOP(STEP_PLUS_CONSTANT, STEP_PLUS_CONSTANT)
+F_TWO_STEP_0_1:
+    TWO_STEP_LOOP(STEP_PLUS_CONSTANT, STEP_MINUS_CONSTANT)
+F_TWO_STEP_0_2:
+    TWO_STEP_LOOP(STEP_PLUS_CONSTANT, STEP_LOCALS_PLUS)
+F_TWO_STEP_1_0:
+    TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_PLUS_CONSTANT)
+F_TWO_STEP_1_1:
+    TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_MINUS_CONSTANT)
+F_TWO_STEP_1_2:
+    TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_LOCALS_PLUS)
+F_TWO_STEP_2_0:
+    TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_PLUS_CONSTANT)
+F_TWO_STEP_2_1:
+    TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_MINUS_CONSTANT)
+F_TWO_STEP_2_2:
+    TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_LOCALS_PLUS)
+F_TWO_STEP_3_0:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_PLUS_CONSTANT)
+F_TWO_STEP_3_1:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_MINUS_CONSTANT)
+F_TWO_STEP_3_2:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_LOCALS_PLUS)
+#undef TWO_STEP_LOOP
+#undef STEP_PLUS_CONSTANT_WORDS
+#undef STEP_MINUS_CONSTANT_WORDS
+#undef STEP_LOCALS_PLUS_WORDS
+#undef STEP_LOCAL_WORDS
+#undef STEP_PLUS_CONSTANT_FIRST
+#undef STEP_MINUS_CONSTANT_FIRST
+#undef STEP_LOCALS_PLUS_FIRST
+#undef STEP_LOCAL_FIRST
+#undef STEP_PLUS_CONSTANT_VALUE
+#undef STEP_MINUS_CONSTANT_VALUE
+#undef STEP_LOCALS_PLUS_VALUE
+#undef STEP_LOCAL_VALUE
+
     // PUSH; REFER_LOCAL_BRANCH_NOT_LT a: ac against a fixnum local, the
     // stack as it was. pc is at the second's word, then a and the offset.
-F_PUSH_REFER_LOCAL_BRANCH_NOT_LT: {
-    const Object y = LOCAL(pc[1]);
-    if (!bothFixnums(ac, y)) goto L_PUSH;
-    const int r = compareFixnums(Cmp::Lt, ac, y);
-    ac = makeBoolean(r);
-    if (r) {
-        pc += 3;
-    } else {
-        JUMP_BY(pc + 2);
-    }
-    NEXT;
-}
+F_PUSH_REFER_LOCAL_BRANCH_NOT_LT:
+    FIXNUM_BRANCH(Cmp::Lt, ac, LOCAL(pc[1]), L_PUSH, 2, false)
 
     // REFER_LOCAL_PUSH a; REFER_LOCAL_BRANCH_NOT_LT b: two fixnum locals, the
     // stack as it was. pc is at a, then the second's word, b and the offset.
-F_REFER_LOCAL_PUSH_REFER_LOCAL_BRANCH_NOT_LT: {
-    x = LOCAL(pc[0]);
-    const Object y = LOCAL(pc[2]);
-    if (!bothFixnums(x, y)) goto L_REFER_LOCAL_PUSH;
-    const int r = compareFixnums(Cmp::Lt, x, y);
-    ac = makeBoolean(r);
-    if (r) {
-        pc += 4;
-    } else {
-        JUMP_BY(pc + 3);
-    }
-    NEXT;
-}
+F_REFER_LOCAL_PUSH_REFER_LOCAL_BRANCH_NOT_LT:
+    FIXNUM_BRANCH(Cmp::Lt, LOCAL(pc[0]), LOCAL(pc[2]), L_REFER_LOCAL_PUSH, 3, false)
 
     // PUSH; REFER_LOCAL a; and a compare-and-branch: pc is at REFER_LOCAL's
     // word, then a, the branch's word and its offset.
-#define PUSH_LOCAL_BRANCH(kind)                          \
-    {                                                    \
-        const Object y = LOCAL(pc[1]);                   \
-        if (!bothFixnums(ac, y)) goto L_PUSH;            \
-        const int r = compareFixnums(kind, ac, y);       \
-        ac = makeBoolean(r);                             \
-        SET_ONE_VALUE();                                 \
-        if (r) {                                         \
-            pc += 4;                                     \
-        } else {                                         \
-            JUMP_BY(pc + 3);                             \
-        }                                                \
-        NEXT;                                            \
-    }
+#define PUSH_LOCAL_BRANCH(kind) FIXNUM_BRANCH(kind, ac, LOCAL(pc[1]), L_PUSH, 3, true)
 F3_PUSH_LOCAL_BRANCH_NOT_LT:
     PUSH_LOCAL_BRANCH(Cmp::Lt)
 F3_PUSH_LOCAL_BRANCH_NOT_LE:
@@ -1987,6 +2084,25 @@ F3_PUSH_LOCAL_BRANCH_NOT_GE:
 F3_PUSH_LOCAL_BRANCH_NOT_NUMBER_EQUAL:
     PUSH_LOCAL_BRANCH(Cmp::Eq)
 #undef PUSH_LOCAL_BRANCH
+#undef FIXNUM_BRANCH
+
+    // REFER_LOCAL_PUSH i; REFER_LOCAL v; VECTOR_LENGTH; BRANCH_NOT_NUMBER_EQUAL:
+    // (= i (vector-length v)) as a test. pc is at i, then REFER_LOCAL's word
+    // and v, the words of the other two and the branch's offset.
+F4_LOCAL_IS_VECTOR_LENGTH: {
+    const Object i = LOCAL(pc[0]);
+    const Object v = LOCAL(pc[2]);
+    if (!v.isVector() || !i.isFixnum()) goto L_REFER_LOCAL_PUSH;
+    const bool r = i.toFixnum() == static_cast<int64_t>(v.toVector()->length());
+    ac = makeBoolean(r);
+    SET_ONE_VALUE();
+    if (r) {
+        pc += 6;
+    } else {
+        JUMP_BY(pc + 5);
+    }
+    NEXT;
+}
 
     // --- Entry fast paths -----------------------------------------------------------------------
     // The first word of a procedure's code (see EntryFastPaths.h): the

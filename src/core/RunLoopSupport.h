@@ -48,6 +48,16 @@ Object addPushLoopHandler(int loopVariables);
 // LocalsPlus after REFER_LOCAL_PUSH; REFER_LOCAL; NUMBER_ADD_PUSH.
 enum class StepLoop { LocalPlusConstant = 0, LocalMinusConstant = 1, LocalsPlus = 2 };
 Object stepLoopHandler(StepLoop kind, int loopVariables);
+// The last two new values of a loop, each one step, with the back-edge
+// SHIFTJ 2 n 0; LOCAL_JMP: PlusConstant and MinusConstant are
+// REFER_LOCAL_PUSH_CONSTANT with NUMBER_ADD_PUSH / NUMBER_SUB_PUSH,
+// LocalsPlus REFER_LOCAL_PUSH; REFER_LOCAL; NUMBER_ADD_PUSH, Local (the first
+// only, else 0) REFER_LOCAL_PUSH.
+enum class LoopStep { PlusConstant = 0, MinusConstant = 1, LocalsPlus = 2, Local = 3 };
+Object twoStepLoopHandler(LoopStep first, LoopStep second);
+// REFER_LOCAL_PUSH i; REFER_LOCAL v; VECTOR_LENGTH; BRANCH_NOT_NUMBER_EQUAL
+// fused: the test of a loop over a vector.
+Object localIsVectorLengthHandler();
 // The instruction a threaded handler word stands for, or -1.
 int instructionOfHandler(Object handlerWord);
 
