@@ -253,6 +253,13 @@ public:
     // bytes still waiting.
     void flush() override;
     bool flushesAfterDisplay() override { return !regularFile_; }
+    bool putBufferedU8(uint8_t v) override
+    {
+        if (index_ >= FilePortBufferSize) return false;
+        buffer_[index_++] = v;
+        position_++;
+        return true;
+    }
 
     virtual int64_t writeToBuffer(const uint8_t* data, int64_t count) = 0;
 

@@ -155,6 +155,9 @@ public:
     // on a regular file answers false: nobody waits there for each piece, so
     // its bytes go out when the buffer fills, on flush, close, or at exit.
     virtual bool flushesAfterDisplay() { return true; }
+    // Puts v when the port has room for it in memory, so that nothing is
+    // written and nothing can fail; false, with nothing changed, otherwise.
+    virtual bool putBufferedU8(uint8_t v) { return false; }
 };
 
 class BinaryInputOutputPort : public BinaryInputPort, public BinaryOutputPort {};
@@ -225,6 +228,10 @@ public:
     virtual Transcoder* transcoder() = 0;
     // As BinaryOutputPort::flushesAfterDisplay, for the bytes under it.
     virtual bool flushesAfterDisplay() { return true; }
+    // Puts c as putChar would when that can neither write nor fail (room in
+    // memory, no codec decision); false, with nothing changed, otherwise.
+    // The caller has checked that the port is open.
+    virtual bool quickPutChar(CodePoint c) { return false; }
 
     void putString(String* s);
     void putString(const CodePointString& s);

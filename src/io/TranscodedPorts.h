@@ -64,6 +64,7 @@ public:
     void flush() override;
     Transcoder* transcoder() override { return transcoder_; }
     bool flushesAfterDisplay() override { return port_->flushesAfterDisplay(); }
+    bool quickPutChar(CodePoint c) override { return transcoder_->quickPutChar(port_, c); }
 
     BinaryOutputPort* binaryPort() const { return port_; }
 
