@@ -279,7 +279,7 @@ const Object* shiftjLoopHandlerTable;
 Object addPushLoopHandlerValues[4];
 const Object (*stepLoopHandlerTable)[4];
 Object vectorLengthTestHandler;
-const Object (*twoStepHandlerTable)[3];
+const Object (*twoStepHandlerTable)[4];
 }  // namespace
 
 Object twoStepLoopHandler(LoopStep first, LoopStep second)
@@ -452,15 +452,12 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
              Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_2)), Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_3))},
         };
         stepLoopHandlerTable = stepLoops;
-        static const Object twoSteps[4][3] = {
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_0_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_1)),
-             Object(reinterpret_cast<word>(&&F_TWO_STEP_0_2))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_1_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_1)),
-             Object(reinterpret_cast<word>(&&F_TWO_STEP_1_2))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_2_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_1)),
-             Object(reinterpret_cast<word>(&&F_TWO_STEP_2_2))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_3_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_1)),
-             Object(reinterpret_cast<word>(&&F_TWO_STEP_3_2))},
+        static const Object twoSteps[5][4] = {
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_0_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_3))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_1_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_3))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_2_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_3))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_3_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_3))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_4_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_3))},
         };
         twoStepHandlerTable = twoSteps;
         vectorLengthTestHandler = Object(reinterpret_cast<word>(&&F4_LOCAL_IS_VECTOR_LENGTH));
@@ -1979,31 +1976,39 @@ F_LOCALS_PLUS_LOOP_3:
 
     // The last two new values of a loop and its back-edge SHIFTJ 2 n 0;
     // LOCAL_JMP, each value one of the steps above (a local plus or minus a
-    // constant, the sum of two locals) or, the first only, a local as it is
-    // (REFER_LOCAL_PUSH a): both computed and put in their places at once,
+    // constant, the sum of two locals), the cdr of a local (REFER_LOCAL a;
+    // CDR_PUSH) or, the first only, a local as it is (REFER_LOCAL_PUSH a): both computed and put in their places at once,
     // or else the first instruction runs on its own. A step's words run from
     // its first operand to the next step's first operand.
 #define STEP_PLUS_CONSTANT_WORDS 4
 #define STEP_MINUS_CONSTANT_WORDS 4
 #define STEP_LOCALS_PLUS_WORDS 5
+#define STEP_LOCAL_CDR_WORDS 3
 #define STEP_LOCAL_WORDS 2
 #define STEP_PLUS_CONSTANT_FIRST L_REFER_LOCAL_PUSH_CONSTANT
 #define STEP_MINUS_CONSTANT_FIRST L_REFER_LOCAL_PUSH_CONSTANT
 #define STEP_LOCALS_PLUS_FIRST L_REFER_LOCAL_PUSH
+#define STEP_LOCAL_CDR_FIRST L_REFER_LOCAL
 #define STEP_LOCAL_FIRST L_REFER_LOCAL_PUSH
 #define STEP_PLUS_CONSTANT_VALUE(q, out) (bothFixnums(LOCAL((q)[0]), (q)[1]) && addFixnums(LOCAL((q)[0]), (q)[1], &(out)))
 #define STEP_MINUS_CONSTANT_VALUE(q, out) \
     (bothFixnums(LOCAL((q)[0]), (q)[1]) && subtractFixnums(LOCAL((q)[0]), (q)[1], &(out)))
 #define STEP_LOCALS_PLUS_VALUE(q, out) \
     (bothFixnums(LOCAL((q)[0]), LOCAL((q)[2])) && addFixnums(LOCAL((q)[0]), LOCAL((q)[2]), &(out)))
+#define STEP_LOCAL_CDR_VALUE(q, out) (LOCAL((q)[0]).isPair() && ((out) = LOCAL((q)[0]).cdr(), true))
 #define STEP_LOCAL_VALUE(q, out) ((out) = LOCAL((q)[0]), true)
+// ac after the second step: its value, but the pair for a cdr.
+#define STEP_PLUS_CONSTANT_AC(q, v) (v)
+#define STEP_MINUS_CONSTANT_AC(q, v) (v)
+#define STEP_LOCALS_PLUS_AC(q, v) (v)
+#define STEP_LOCAL_CDR_AC(q, v) LOCAL((q)[0])
 #define TWO_STEP_LOOP(first, second)                                                          \
     {                                                                                         \
         Object v1, v2;                                                                        \
         if (!first##_VALUE(pc, v1)) goto first##_FIRST;                                       \
         const Object* q = pc + first##_WORDS;                                                 \
         if (!second##_VALUE(q, v2)) goto first##_FIRST;                                       \
-        ac = v2;                                                                              \
+        ac = second##_AC(q, v2);                                                              \
         SET_ONE_VALUE();                                                                      \
         Object* edge = pc + first##_WORDS + second##_WORDS;                                   \
         Object* to = reinterpret_cast<Object*>(reinterpret_cast<char*>(sp) - wordOffset(edge[1])); \
@@ -2028,24 +2033,40 @@ F_TWO_STEP_0_1:
     TWO_STEP_LOOP(STEP_PLUS_CONSTANT, STEP_MINUS_CONSTANT)
 F_TWO_STEP_0_2:
     TWO_STEP_LOOP(STEP_PLUS_CONSTANT, STEP_LOCALS_PLUS)
+F_TWO_STEP_0_3:
+    TWO_STEP_LOOP(STEP_PLUS_CONSTANT, STEP_LOCAL_CDR)
 F_TWO_STEP_1_0:
     TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_PLUS_CONSTANT)
 F_TWO_STEP_1_1:
     TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_MINUS_CONSTANT)
 F_TWO_STEP_1_2:
     TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_LOCALS_PLUS)
+F_TWO_STEP_1_3:
+    TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_LOCAL_CDR)
 F_TWO_STEP_2_0:
     TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_PLUS_CONSTANT)
 F_TWO_STEP_2_1:
     TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_MINUS_CONSTANT)
 F_TWO_STEP_2_2:
     TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_LOCALS_PLUS)
+F_TWO_STEP_2_3:
+    TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_LOCAL_CDR)
 F_TWO_STEP_3_0:
-    TWO_STEP_LOOP(STEP_LOCAL, STEP_PLUS_CONSTANT)
+    TWO_STEP_LOOP(STEP_LOCAL_CDR, STEP_PLUS_CONSTANT)
 F_TWO_STEP_3_1:
-    TWO_STEP_LOOP(STEP_LOCAL, STEP_MINUS_CONSTANT)
+    TWO_STEP_LOOP(STEP_LOCAL_CDR, STEP_MINUS_CONSTANT)
 F_TWO_STEP_3_2:
+    TWO_STEP_LOOP(STEP_LOCAL_CDR, STEP_LOCALS_PLUS)
+F_TWO_STEP_3_3:
+    TWO_STEP_LOOP(STEP_LOCAL_CDR, STEP_LOCAL_CDR)
+F_TWO_STEP_4_0:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_PLUS_CONSTANT)
+F_TWO_STEP_4_1:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_MINUS_CONSTANT)
+F_TWO_STEP_4_2:
     TWO_STEP_LOOP(STEP_LOCAL, STEP_LOCALS_PLUS)
+F_TWO_STEP_4_3:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_LOCAL_CDR)
 #undef TWO_STEP_LOOP
 #undef STEP_PLUS_CONSTANT_WORDS
 #undef STEP_MINUS_CONSTANT_WORDS
@@ -2059,6 +2080,13 @@ F_TWO_STEP_3_2:
 #undef STEP_MINUS_CONSTANT_VALUE
 #undef STEP_LOCALS_PLUS_VALUE
 #undef STEP_LOCAL_VALUE
+#undef STEP_LOCAL_CDR_AC
+#undef STEP_LOCALS_PLUS_AC
+#undef STEP_MINUS_CONSTANT_AC
+#undef STEP_PLUS_CONSTANT_AC
+#undef STEP_LOCAL_CDR_VALUE
+#undef STEP_LOCAL_CDR_FIRST
+#undef STEP_LOCAL_CDR_WORDS
 
     // PUSH; REFER_LOCAL_BRANCH_NOT_LT a: ac against a fixnum local, the
     // stack as it was. pc is at the second's word, then a and the offset.
