@@ -101,3 +101,15 @@
 (show (list (raised-message (lambda () (hashtable-ref by-text 'k1 #f)))
             (raised-message (lambda () (hashtable-set! by-symbol "alpha" 2)))
             (hashtable-size by-symbol)))
+;; hashtable-update! stores the procedure's answer under the key even when
+;; the procedure grows the table (which then rehashes) or deletes the key.
+(define (update-while-changing make)
+  (let ((h (make)))
+    (hashtable-set! h 0 'zero)
+    (hashtable-update! h 0 (lambda (v) (do ((i 1 (+ i 1))) ((= i 2000)) (hashtable-set! h i i)) (list 'updated v)) 'none)
+    (hashtable-update! h 5000 (lambda (v) (do ((i 2000 (+ i 1))) ((= i 4000)) (hashtable-set! h i i)) (list 'new v)) 'none)
+    (hashtable-update! h 7 (lambda (v) (hashtable-delete! h 7) (list 'was v)) 'none)
+    (list (hashtable-size h) (hashtable-ref h 0 #f) (hashtable-ref h 5000 #f) (hashtable-ref h 3999 #f) (hashtable-ref h 7 #f))))
+(for-each (lambda (make) (show (update-while-changing make)))
+          (list make-eq-hashtable make-eqv-hashtable (lambda () (make-hashtable (lambda (x) x) =))
+                (lambda () (make-hashtable equal-hash equal?))))
