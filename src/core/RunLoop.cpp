@@ -432,6 +432,13 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {"list->string", 1, false, Object(reinterpret_cast<word>(&&E_LIST_TO_STRING)), Object()},
         {"string-compare", 2, false, Object(reinterpret_cast<word>(&&E_STRING_COMPARE)), Object()},
         {"unicode/decode-integers", 1, false, Object(reinterpret_cast<word>(&&E_DECODE_INTEGERS)), Object()},
+        {"string-upcase", 1, false, Object(reinterpret_cast<word>(&&E_STRING_UPCASE)), Object()},
+        {"string-downcase", 1, false, Object(reinterpret_cast<word>(&&E_STRING_DOWNCASE)), Object()},
+        {"string-foldcase", 1, false, Object(reinterpret_cast<word>(&&E_STRING_FOLDCASE)), Object()},
+        {"char-upcase", 1, false, Object(reinterpret_cast<word>(&&E_CHAR_UPCASE)), Object()},
+        {"char-downcase", 1, false, Object(reinterpret_cast<word>(&&E_CHAR_DOWNCASE)), Object()},
+        {"char-foldcase", 1, false, Object(reinterpret_cast<word>(&&E_CHAR_FOLDCASE)), Object()},
+        {"char-alphabetic?", 1, false, Object(reinterpret_cast<word>(&&E_CHAR_ALPHABETIC_P)), Object()},
     };
     static const Object shiftjLoopHandlers[4] = {
         Object(), Object(reinterpret_cast<word>(&&F_SHIFTJ_1_LOCAL_JMP)),
@@ -2158,6 +2165,20 @@ E_STRING_COMPARE:
     ENTRY_FAST_PATH(3, fastStringCompare(fp[0], fp[1]), 2)
 E_DECODE_INTEGERS:
     ENTRY_FAST_PATH(4, fastDecodeIntegers(fp[0]), 1)
+E_STRING_UPCASE:
+    ENTRY_FAST_PATH(5, fastStringUpcase(fp[0]), 1)
+E_STRING_DOWNCASE:
+    ENTRY_FAST_PATH(6, fastStringDowncase(fp[0]), 1)
+E_STRING_FOLDCASE:
+    ENTRY_FAST_PATH(7, fastStringDowncase(fp[0]), 1)
+E_CHAR_UPCASE:
+    ENTRY_FAST_PATH(8, fastCharUpcase(fp[0]), 1)
+E_CHAR_DOWNCASE:
+    ENTRY_FAST_PATH(9, fastCharDowncase(fp[0]), 1)
+E_CHAR_FOLDCASE:
+    ENTRY_FAST_PATH(10, fastCharDowncase(fp[0]), 1)
+E_CHAR_ALPHABETIC_P:
+    ENTRY_FAST_PATH(11, fastCharAlphabeticP(fp[0]), 1)
 #undef ENTRY_FAST_PATH
 
 #undef SAVE
