@@ -2,7 +2,8 @@
 ;; expression; a variable of a letrec, letrec* or body may not be referenced
 ;; before its initial value is in place (&assertion at run time), while the
 ;; references that cannot come early run unchecked; binding forms report a
-;; duplicate or malformed binding with the form the user wrote.
+;; duplicate or malformed binding with the form the user wrote; the forms of
+;; let-syntax and letrec-syntax used as an expression are expressions.
 (import (rnrs) (rnrs eval))
 
 (define (kind c)
@@ -61,6 +62,13 @@
 (check (let-syntax ((m (syntax-rules (1) ((_) 1)))) (m)))
 (check (let-syntax ((m (syntax-rules (...) ((_) 1)))) (m)))
 (check (let-syntax ((m (syntax-rules (_) ((_) 1)))) (m)))
+
+;; In expression context the forms of let-syntax and letrec-syntax are
+;; expressions; in a body they are spliced into it.
+(check (+ 1 (let-syntax ((m (syntax-rules () ((_) 1)))) (define z (m)) z)))
+(check (+ 1 (letrec-syntax ((m (syntax-rules () ((_ v) (define v 1))))) (m z) z)))
+(check (+ 1 (let-syntax ((m (syntax-rules () ((_) 1)))) (m) (+ (m) 1))))
+(check (let () (let-syntax ((m (syntax-rules () ((_ v) (define v 2))))) (m z)) z))
 
 ;; In a program body, an expression that refers to a definition after it.
 (define early (guard (c (#t (describe c))) (later-procedure)))

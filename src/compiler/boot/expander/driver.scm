@@ -12,7 +12,7 @@
 ;; driver/compile-r6rs-top-level, add-library-path!,
 ;; parse-and-add-library-path, local-library-path, condition-printer's
 ;; driver/condition-printer, record->field-alist, for-each-with-index,
-;; driver/rpad, driver/print-uncaught.
+;; driver/rpad, driver/write-field, driver/print-uncaught.
 
 ;; The arguments left after the options, the program file first.
 (define driver/command-line (make-parameter *command-line-args*))
@@ -58,7 +58,10 @@
               (loop (cons datum acc))))))))
 
 ;; Expands the data as a top-level program and gives a procedure of no
-;; arguments that invokes the libraries it needs and runs it.
+;; arguments, to be called once, that invokes the libraries it needs and
+;; runs it. The expanded code is let go before the compiler runs, and the
+;; caller lets the data go before calling it: a large program's syntax is
+;; then not live (and marked by every collection) through its compilation.
 (define (driver/compile-r6rs-top-level data)
   (call-with-values
       (lambda () (top-level-expander data))
@@ -66,6 +69,7 @@
       (lambda ()
         (for-each invoke-library libraries)
         (let ((core (expanded->core code)))
+          (set! code #f)
           (when (symbol-value 'debug-expand)
             (format (current-output-port) "program expanded=~s\n" core))
           (eval-core core))))))
@@ -91,11 +95,21 @@
         ((closure) (driver/pre-compile-r6rs-top-level data))
         ((load)
          (parameterize ((driver/command-line (cons filename (if (pair? args) (car args) '()))))
-           ((driver/compile-r6rs-top-level data))))
+           (let ((run (driver/compile-r6rs-top-level data)))
+             (set! data #f)
+             (run))))
         ((compile)
          (driver/compile-r6rs-top-level data)
          (serialize-all serialize-library driver/compile-core-expr))
         (else (void))))))
+
+;; The program named on the command line: its library path is set rather
+;; than bound (its command line is the parameter's first value already), so
+;; that no frames of the driver's come between the program and the top in
+;; its stack traces.
+(define (driver/run-program filename)
+  (library-path (local-library-path filename))
+  ((driver/compile-r6rs-top-level (driver/read-program filename))))
 
 ;; A file loaded from a running program sees its own name in front of the
 ;; running program's arguments.
@@ -143,6 +157,43 @@
                            (cons field (if (symbol? value) (ungensym value) value))))
                        (vector->list (record-type-field-names rtd))))))))
 
+;; A field's value as write prints it, but a syntax object in it (an
+;; irritant of a transformer's own error, say) as #<syntax datum>. The walk
+;; is bounded, so a large or cyclic value without syntax objects is written
+;; as it is, and one with them is cut short with "...".
+(define (driver/write-field value port)
+  (define budget 10000)
+  (define (has-syntax? x)
+    (set! budget (- budget 1))
+    (cond ((< budget 0) #f)
+          ((stx? x) #t)
+          ((pair? x) (or (has-syntax? (car x)) (has-syntax? (cdr x))))
+          ((vector? x) (exists has-syntax? (vector->list x)))
+          (else #f)))
+  (define (out x)
+    (set! budget (- budget 1))
+    (cond ((< budget 0) (display "..." port))
+          ((stx? x)
+           (display "#<syntax " port)
+           (write (strip x) port)
+           (display ">" port))
+          ((pair? x)
+           (display "(" port)
+           (out (car x))
+           (let loop ((rest (cdr x)))
+             (cond ((null? rest))
+                   ((< budget 0) (display " ..." port))
+                   ((pair? rest) (display " " port) (out (car rest)) (loop (cdr rest)))
+                   (else (display " . " port) (out rest))))
+           (display ")" port))
+          ((vector? x)
+           (display "#" port)
+           (out (vector->list x)))
+          (else (write x port))))
+  (if (has-syntax? value)
+      (begin (set! budget 10000) (out value))
+      (write value port)))
+
 (define (driver/simple-condition-name c)
   (if (record? c) (symbol->string (record-type-name (record-rtd c))) (format "~a" c)))
 
@@ -162,7 +213,7 @@
                 (display "       " port)
                 (display (car field) port)
                 (display ": " port)
-                (write (cdr field) port)
+                (driver/write-field (cdr field) port)
                 (newline port))
               fields))))
      conditions)))
@@ -212,4 +263,4 @@
            ((not (file-exists? (car args)))
             (format (current-error-port) "kelp: cannot find program file ~s\n" (car args))
             (exit 1))
-           (else (load-r6rs-top-level (car args) 'load (cdr args)))))))
+           (else (driver/run-program (car args)))))))

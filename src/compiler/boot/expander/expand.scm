@@ -426,11 +426,13 @@
            (vars (map lexvar-name (cdr bound))))
       (if star? (build-letrec* vars inits body) (build-letrec vars inits body)))))
 
+;; In expression context the forms of let-syntax and letrec-syntax are
+;; expressions (in a body they are spliced into it, see expand/collect-body).
 (define (chi-let-syntax e rec?)
   (let ((parts (syntax->list e)))
     (unless (and parts (expand/longer-than? parts 2)) (expand/invalid-syntax e))
     (let ((rib (car (expand/let-syntax-rib (cadr parts) rec? e))))
-      (chi-internal-body (map (lambda (f) (add-subst rib f)) (cddr parts)) e))))
+      (build-sequence (map (lambda (f) (chi-expr (add-subst rib f))) (cddr parts))))))
 
 ;; Binds the keywords of a let-syntax or letrec-syntax form in a new rib:
 ;; (rib . ((label code . binding) ...)). Where its forms are spliced into a
