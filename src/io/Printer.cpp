@@ -197,18 +197,19 @@ bool isSubsequent(CodePoint c) { return isInitial(c) || isDigit(c) || c == '+' |
 // would print.
 int64_t addressAsFixnum(word address) { return static_cast<int64_t>(address << 34) >> 34; }
 
-bool nameEquals(const CodePoint* name, const char* s)
+// By length: a name may hold U+0000, which ends no name.
+bool nameEquals(const CodePoint* name, size_t n, const char* s)
 {
     size_t i = 0;
     for (; s[i] != 0; i++)
-        if (name[i] != static_cast<CodePoint>(static_cast<unsigned char>(s[i]))) return false;
-    return name[i] == 0;
+        if (i == n || name[i] != static_cast<CodePoint>(static_cast<unsigned char>(s[i]))) return false;
+    return i == n;
 }
 
 // The peculiar identifiers + - ... and ->subsequent*.
 bool isPeculiarIdentifier(const CodePoint* name, size_t n)
 {
-    if (nameEquals(name, "+") || nameEquals(name, "-") || nameEquals(name, "...")) return true;
+    if (nameEquals(name, n, "+") || nameEquals(name, n, "-") || nameEquals(name, n, "...")) return true;
     if (n >= 2 && name[0] == '-' && name[1] == '>') {
         for (size_t i = 2; i < n; i++)
             if (!isSubsequent(name[i])) return false;

@@ -6,3 +6,12 @@
 (newline)
 (write (list s (string->symbol (string (integer->char 0)))))
 (newline)
+;; A name is + or - only when nothing follows, U+0000 included: written, the
+;; longer names read back as themselves.
+(define (round-trip sym)
+  (let ((text (call-with-string-output-port (lambda (p) (write sym p)))))
+    (list text (eq? sym (read (open-string-input-port text))))))
+(write (map (lambda (s) (round-trip (string->symbol s)))
+            (list "+" "-" "..." (string #\+ (integer->char 0)) (string #\- (integer->char 0) #\space #\a)
+                  (string #\. #\. #\. (integer->char 0)))))
+(newline)
