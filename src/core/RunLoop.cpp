@@ -400,6 +400,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {Op::SHIFT, Op::LOCAL_CALL, Object(reinterpret_cast<word>(&&F_SHIFT_LOCAL_CALL))},
         {Op::VECTOR_LENGTH, Op::BRANCH_NOT_NUMBER_EQUAL, Object(reinterpret_cast<word>(&&F_VECTOR_LENGTH_BRANCH_NOT_NUMBER_EQUAL))},
         {Op::PUSH, Op::REFER_LOCAL_BRANCH_NOT_LT, Object(reinterpret_cast<word>(&&F_PUSH_REFER_LOCAL_BRANCH_NOT_LT))},
+        {Op::REFER_GLOBAL, Op::SHIFT_CALL, Object(reinterpret_cast<word>(&&F_REFER_GLOBAL_SHIFT_CALL))},
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL_BRANCH_NOT_LT,
          Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_REFER_LOCAL_BRANCH_NOT_LT))},
         // Three instructions.
@@ -419,6 +420,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_CDR_PUSH)), Op::CDR_PUSH},
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_VECTOR_REF)),
          Op::VECTOR_REF},
+        {Op::REFER_LOCAL, Op::NULL_P, Object(reinterpret_cast<word>(&&F3_LOCAL_NOT_NULL_TEST)), Op::NOT_TEST},
+        {Op::REFER_LOCAL, Op::PAIR_P, Object(reinterpret_cast<word>(&&F3_LOCAL_PAIR_TEST)), Op::TEST},
         {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_LT)), Op::BRANCH_NOT_LT},
         {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_LE)), Op::BRANCH_NOT_LE},
         {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_GT)), Op::BRANCH_NOT_GT},
@@ -2120,6 +2123,48 @@ F3_PUSH_LOCAL_BRANCH_NOT_NUMBER_EQUAL:
     PUSH_LOCAL_BRANCH(Cmp::Eq)
 #undef PUSH_LOCAL_BRANCH
 #undef FIXNUM_BRANCH
+
+    // REFER_LOCAL a; NULL_P; NOT_TEST and REFER_LOCAL a; PAIR_P; TEST: a test
+    // of a local. pc is at a, then the two words and the test's offset.
+#define LOCAL_TEST(condition)         \
+    {                                 \
+        const bool r = (condition);   \
+        ac = makeBoolean(r);          \
+        SET_ONE_VALUE();              \
+        if (r) {                      \
+            pc += 4;                  \
+        } else {                      \
+            JUMP_BY(pc + 3);          \
+        }                             \
+        NEXT;                         \
+    }
+F3_LOCAL_NOT_NULL_TEST:
+    LOCAL_TEST(LOCAL(pc[0]) != EmptyList)
+F3_LOCAL_PAIR_TEST:
+    LOCAL_TEST(LOCAL(pc[0]).isPair())
+#undef LOCAL_TEST
+
+    // REFER_GLOBAL g; SHIFT_CALL m n argc: a tail call of a global closure
+    // of a fixed argument count that is argc, with the stack room it needs;
+    // anything else runs the two instructions on their own.
+F_REFER_GLOBAL_SHIFT_CALL: {
+    if (!pc[0].isGlobalCell()) goto L_REFER_GLOBAL;
+    const Object f = pc[0].toGlobalCell()->value;
+    if (!f.isClosure()) goto L_REFER_GLOBAL;
+    Closure* c = f.toClosure();
+    const int m = static_cast<int>(pc[2].toFixnum());
+    const int n = static_cast<int>(pc[3].toFixnum());
+    if (c->optional || c->required != pc[4].toFixnum() || sp - n + c->maxStack + CallSlack >= stackEnd) {
+        goto L_REFER_GLOBAL;
+    }
+    SET_ONE_VALUE();
+    shiftDown(sp, m, n);
+    sp -= n;
+    ac = dc = cl = f;
+    fp = sp - c->required;
+    pc = c->body;
+    NEXT;
+}
 
     // REFER_LOCAL_PUSH i; REFER_LOCAL v; VECTOR_LENGTH; BRANCH_NOT_NUMBER_EQUAL:
     // (= i (vector-length v)) as a test. pc is at i, then REFER_LOCAL's word
