@@ -65,6 +65,9 @@ Object makeSavedStack(const Object* from, int count);
 // The escape-only continuation of the height `height` above base, whose
 // return drops `dropped` words and then returns through the frame below.
 Object makeEscapeStack(const Object* base, int height, int dropped);
+// Gives the frame that escape returns through a return address of its own,
+// the four words of code at trampoline (in the escape's closure).
+void claimEscapeFrame(Object* base, int height, int dropped, Object* trampoline);
 // Whether that frame is still on the stack of the given base and sp.
 bool isEscapeLive(const SavedStack* s, const Object* base, const Object* sp);
 

@@ -116,10 +116,15 @@ bool isSourcePairBlock(void* p)
 
 // The collector's warnings about large blocks (big numbers, long vectors)
 // are advice for its own tuning, not something a program's user can act on:
-// a program's standard error is its own. Other warnings still show.
+// a program's standard error is its own. Nor are those of a heap that
+// cannot grow: the allocation that fails then ends the process with its
+// own message. Other warnings still show.
 static void GC_CALLBACK quietWarning(char* message, GC_word argument)
 {
-    if (std::strstr(message, "very large block") || std::strstr(message, "large block")) return;
+    if (std::strstr(message, "large block") || std::strstr(message, "Failed to expand heap") ||
+        std::strstr(message, "Out of Memory")) {
+        return;
+    }
     std::fprintf(stderr, message, static_cast<unsigned long>(argument));
 }
 
@@ -131,6 +136,11 @@ static int GC_CALLBACK scansLibraryData(const char* name, void*, size_t)
 {
     return name == nullptr || name[0] == 0 || std::strstr(name, "libgc") != nullptr;
 }
+
+// Every allocation that the collector cannot satisfy ends the process with
+// the message, also those that do not go through the functions here (which
+// would otherwise go on with a null block).
+static void* GC_CALLBACK outOfMemory(size_t) { fatalOutOfMemory(); }
 
 void initCollector()
 {
@@ -154,6 +164,7 @@ void initCollector()
         static_cast<int>(GC_new_kind(GC_new_free_list(), GC_DS_LENGTH, 1, 1));
     GC_set_start_callback(collector_detail::dropFreeLists);
     GC_set_warn_proc(quietWarning);
+    GC_set_oom_fn(outOfMemory);
     mp_set_memory_functions(gmpAllocateHook, gmpReallocHook, gmpFreeHook);
 }
 

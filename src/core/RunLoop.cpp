@@ -876,19 +876,23 @@ L_MAKE_CONTINUATION: {
     KEEP_SP();
     // n words to drop on return; -1 - n for an escape-only continuation.
     Object n = OPERAND;
+    const bool escape = n.toFixnum() < 0;
+    if (escape) n = Object::makeFixnum(-1 - n.toFixnum());
+    // Its seven code words follow the closure's fields in the same block,
+    // then an escape's four words of return code.
+    ac = makeClosureObject(0, escape ? 11 : 7);
+    Closure* c = ac.toClosure();
+    Object* body = c->free;
     Object saved;
-    if (n.toFixnum() < 0) {
-        n = Object::makeFixnum(-1 - n.toFixnum());
-        saved = makeEscapeStack(base, static_cast<int>(sp - base), static_cast<int>(n.toFixnum()));
+    if (escape) {
+        const int height = static_cast<int>(sp - base), dropped = static_cast<int>(n.toFixnum());
+        claimEscapeFrame(base, height, dropped, body + 7);
+        saved = makeEscapeStack(base, height, dropped);
     } else {
         saved = makeSavedStack(base, static_cast<int>(sp - base));
     }
     saved.toSavedStack()->runDepth = level->depth;
     saved.toSavedStack()->runSerial = level->serial;
-    // Its seven code words follow the closure's fields in the same block.
-    ac = makeClosureObject(0, 7);
-    Closure* c = ac.toClosure();
-    Object* body = c->free;
     body[0] = table[instructionWord(Op::REFER_LOCAL).raw()];
     body[1] = Object::makeFixnum(0);
     body[2] = table[instructionWord(Op::CONTINUATION_VALUES).raw()];

@@ -12,6 +12,7 @@
 
 #include "builtins/data/EqHashTable.h"
 #include "core/Raise.h"
+#include "core/RunLoopSupport.h"
 #include "core/SymbolTable.h"
 #include "io/Port.h"
 #include "io/QuietClose.h"
@@ -305,6 +306,35 @@ Object makeEscapeStack(const Object* base, int height, int dropped)
     s->count = height;
     s->frameAt = frameAt;
     return cell;
+}
+
+// The same call made again at the same depth pushes the same frame words,
+// so those alone cannot tell an escape's own frame from a later one. The
+// frame's return address is therefore moved to code in the escape's
+// closure that jumps on to it: while the frame stands its words are that
+// escape's (and a full continuation's copy of the stack keeps them), and
+// once it has returned no frame pushed later has them. An escape made on a
+// frame that already returns through such code shares it.
+void claimEscapeFrame(Object* base, int height, int dropped, Object* trampoline)
+{
+    const int frameAt = height - dropped - 4;
+    if (frameAt < 0) return;
+    Object* frame = base + frameAt;
+    // Only a frame as FRAME pushes it: a code address, a procedure, the
+    // caller's frame pointer below it (-1 for none).
+    const Object savedFp = frame[3];
+    if (!savedFp.isFixnum() || savedFp.toFixnum() < -1 || savedFp.toFixnum() > frameAt) return;
+    if (!frame[2].isProcedure() || !frame[0].isPointer()) return;
+    const Object nop = handlerOf(Op::NOP), jump = handlerOf(Op::LOCAL_JMP);
+    auto* code = reinterpret_cast<Object*>(frame[0].raw());
+    if (code[0] == nop && code[1] == jump) return;
+    const std::ptrdiff_t offset = code - (trampoline + 2);
+    if (offset > Object::FixnumMax || offset < -Object::FixnumMax) return;
+    trampoline[0] = nop;
+    trampoline[1] = jump;
+    trampoline[2] = Object::makeFixnum(offset);
+    trampoline[3] = frame[0];  // keeps the code it jumps to alive
+    frame[0] = Object(reinterpret_cast<word>(trampoline));
 }
 
 bool isEscapeLive(const SavedStack* s, const Object* base, const Object* sp)

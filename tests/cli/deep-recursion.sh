@@ -4,7 +4,8 @@
 # live stack alone is about 480 MB), prints its result and nothing on
 # standard error. The sanitizer build reserves address space of its own, so
 # there the limit is left out and only the result and the quiet error
-# stream are checked. A recursion without end stops with "stack overflow".
+# stream are checked. A recursion without end stops with "stack overflow",
+# data without end with "out of memory".
 set -u
 kelp=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 dir=$(mktemp -d)
@@ -42,6 +43,22 @@ if [ $code -ne 255 ] || ! grep -q '"stack overflow"' err || grep -q 'WARNING' er
   echo "FAIL: endless recursion: status $code"
   head -c 600 err
   status=1
+fi
+# Data that outgrow the address space (here an endless custom port read to
+# its end) stop with "out of memory" and status 255, whichever allocation
+# fails first. The sanitizer build has no such limit.
+if [ "$limit" != unlimited ]; then
+  cat > endless-port.scm <<'SCM'
+(define endless (make-custom-binary-input-port "endless" (lambda (bv start count) count) #f #f #f))
+(display (bytevector-length (get-bytevector-all endless)))
+SCM
+  out=$( (ulimit -v "$limit" && "$kelp" -5 endless-port.scm) 2>err)
+  code=$?
+  if [ $code -ne 255 ] || [ "$(cat err)" != "out of memory" ]; then
+    echo "FAIL: memory exhausted: status $code"
+    head -c 600 err
+    status=1
+  fi
 fi
 [ $status -eq 0 ] && echo "deep recursion: ok"
 exit $status

@@ -1204,6 +1204,51 @@ TEST(RunLoop, EscapeContinuationAfterItsExtentRaises)
     EXPECT_EQ(recording.conditions[0].message, "escape continuation invoked after its extent ended");
 }
 
+TEST(RunLoop, EscapeContinuationOfAnEarlierSameCallRaises)
+{
+    VM* vm = newVM();
+    run(vm, callecDefinition);
+    // (define (g) (+ 0 (call/ec (lambda (k) (if stale-k (stale-k 2) (begin (set! stale-k k) 1))))))
+    // called twice at the same depth: the second call's frame has the same
+    // words as the first's, but the first escape's extent has ended. The
+    // same with call/ec's call in tail position, where the escape returns
+    // through the frame of g's caller, (define (h) (+ 0 (g))).
+    for (const char* name : {"stale-k", "g", "h"}) {
+        run(vm, (std::string("CONSTANT #f\nDEFINE_GLOBAL '") + name + "\nHALT").c_str());
+    }
+    for (const char* tail : {"", "tail "}) {
+        run(vm, "CONSTANT #f\nASSIGN_GLOBAL 'stale-k\nHALT");
+        const char* receiver = R"(
+            CLOSURE @lend 1 #f 0 6 #f
+              REFER_GLOBAL 'stale-k
+              TEST @keep
+              CONSTANT_PUSH 2
+              REFER_GLOBAL 'stale-k
+              SHIFT_CALL 1 1 1
+            keep:
+              REFER_LOCAL 0
+              ASSIGN_GLOBAL 'stale-k
+              CONSTANT 1
+              RETURN 1
+            lend:
+            PUSH)";
+        const std::string g = *tail ? std::string("CLOSURE @gend 0 #f 0 10 #f\n") + receiver +
+                                          "\nREFER_GLOBAL_CALL 'call/ec 1\ngend:\nASSIGN_GLOBAL 'g\nHALT"
+                                    : std::string("CLOSURE @gend 0 #f 0 10 #f\nFRAME @back\n") + receiver +
+                                          "\nREFER_GLOBAL_CALL 'call/ec 1\nback:\nRETURN 0\ngend:\n"
+                                          "ASSIGN_GLOBAL 'g\nHALT";
+        run(vm, g.c_str());
+        run(vm, "CLOSURE @hend 0 #f 0 4 #f\nFRAME @b\nREFER_GLOBAL_CALL 'g 0\nb:\nRETURN 0\nhend:\n"
+                "ASSIGN_GLOBAL 'h\nHALT");
+        const char* call = "FRAME @d\nREFER_GLOBAL_CALL 'h 0\nd:\nHALT";
+        EXPECT_EQ(run(vm, call), Object::makeFixnum(1)) << tail;
+        ConditionRecording recording;
+        run(vm, call);
+        ASSERT_EQ(recording.conditions.size(), 1u) << tail;
+        EXPECT_EQ(recording.conditions[0].message, "escape continuation invoked after its extent ended") << tail;
+    }
+}
+
 TEST(RunLoopDeathTest, FailedStackGrowthEscapes)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
