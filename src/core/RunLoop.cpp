@@ -420,6 +420,10 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_CDR_PUSH)), Op::CDR_PUSH},
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_VECTOR_REF)),
          Op::VECTOR_REF},
+        {Op::REFER_LOCAL_PUSH_CONSTANT, Op::NUMBER_ADD, Object(reinterpret_cast<word>(&&F3_LOCAL_PLUS_CONSTANT_RETURN)),
+         Op::RETURN},
+        {Op::REFER_LOCAL_PUSH_CONSTANT, Op::NUMBER_SUB, Object(reinterpret_cast<word>(&&F3_LOCAL_MINUS_CONSTANT_RETURN)),
+         Op::RETURN},
         {Op::REFER_LOCAL, Op::NULL_P, Object(reinterpret_cast<word>(&&F3_LOCAL_NOT_NULL_TEST)), Op::NOT_TEST},
         {Op::REFER_LOCAL, Op::PAIR_P, Object(reinterpret_cast<word>(&&F3_LOCAL_PAIR_TEST)), Op::TEST},
         {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_LT)), Op::BRANCH_NOT_LT},
@@ -1830,6 +1834,24 @@ F_NUMBER_ADD_RETURN: {
     returnCount = static_cast<int>(pc[1].toFixnum());
     goto return_common;
 }
+
+    // REFER_LOCAL_PUSH_CONSTANT a k; NUMBER_ADD or NUMBER_SUB; RETURN n: a
+    // fixnum local plus or minus a fixnum as the value returned.
+#define LOCAL_CONSTANT_RETURN(op)                                                  \
+    {                                                                              \
+        Object r;                                                                  \
+        const Object a = LOCAL(pc[0]);                                             \
+        if (!(bothFixnums(a, pc[1]) && op(a, pc[1], &r))) goto L_REFER_LOCAL_PUSH_CONSTANT; \
+        ac = r;                                                                    \
+        SET_ONE_VALUE();                                                           \
+        returnCount = static_cast<int>(pc[4].toFixnum());                          \
+        goto return_common;                                                        \
+    }
+F3_LOCAL_PLUS_CONSTANT_RETURN:
+    LOCAL_CONSTANT_RETURN(addFixnums)
+F3_LOCAL_MINUS_CONSTANT_RETURN:
+    LOCAL_CONSTANT_RETURN(subtractFixnums)
+#undef LOCAL_CONSTANT_RETURN
 
 F_NUMBER_EQUAL_NOT_TEST:
     // (not (= x ac)) as a test: on to the next word when they differ.

@@ -32,6 +32,8 @@
 (define (count-pairs l)            ; two variables: (cdr l), then (+ n 1)
   (let loop ((l l) (n 0))
     (if (pair? l) (loop (cdr l) (+ n 1)) (list n l))))
+(define (plus-three n) (+ n 3))    ; a local and a constant as the value returned
+(define (minus-three n) (- n 3))
 (define (vector-total v)           ; the test (= i (vector-length v))
   (do ((i 0 (+ i 1)) (acc 0 (+ acc (vector-ref v i)))) ((= i (vector-length v)) acc)))
 (define (first-above v limit)      ; ac pushed and compared with a local
@@ -60,6 +62,9 @@
        (guard (e (#t 'not-a-vector)) (vector-total "abc"))
        (last-pair-of '(1 2 3)) (last-pair-of '(1)) (count-pairs '(a b c . d)) (count-pairs '())
        (guard (e (#t 'not-a-pair)) (last-pair-of '(1 2 . 3)))
+       (plus-three 1) (plus-three (+ big 5)) (plus-three 0.5) (plus-three 1/2)
+       (minus-three 1) (minus-three (- (+ big 5))) (minus-three 0.5)
+       (guard (e (#t 'not-a-number)) (plus-three "1"))
        (guard (e (#t 'not-a-number)) (up-from 'a 10))
        (guard (e (#t 'not-a-number)) (sum-three (vector 1 'b 3 0)))
        (guard (e (#t 'not-a-number)) (first-above (vector 1 'c) 5))))
