@@ -178,7 +178,10 @@
        (if handler
            (handler e)
            (assertion-violation 'chi-expr "BUG: no core form" (cdr b)))))
-    ((macro local-macro local-macro! global-macro global-macro!)
+    ((macro)
+     (or (and (eq? (cdr b) 'let) (expand/plain-let e))
+         (chi-expr (chi-macro b e))))
+    ((local-macro local-macro! global-macro global-macro!)
      (chi-expr (chi-macro b e)))
     ((set!) (chi-set! e))
     ((begin) (chi-begin e))
@@ -219,6 +222,28 @@
         ((local-macro! global-macro!) (chi-expr (chi-macro b e)))
         ((syntax displaced-lexical unbound) (expand/bad-reference b id))
         (else (expand/invalid-syntax e))))))
+
+;; The commonest macro use, (let ((name val) ...) body ...) with distinct
+;; names, is expanded here as the let transformer's output would be, without
+;; building that output: the lambda first, then the values. Any other use of
+;; let (a named let, a malformed one) gives #f and goes to the transformer,
+;; which reports the errors.
+(define (expand/plain-let e)
+  (let* ((parts (syntax->list e))
+         (bindings (and parts (expand/longer-than? parts 2) (syntax->list (cadr parts))))
+         (pairs (and bindings
+                     (let loop ((bs bindings) (acc '()))
+                       (if (null? bs)
+                           (reverse acc)
+                           (let ((pair (syntax->list (car bs))))
+                             (and pair (= (length pair) 2) (identifier? (car pair))
+                                  (loop (cdr bs) (cons pair acc)))))))))
+    (and pairs
+         (let ((names (map car pairs)))
+           (expand/check-distinct names e)
+           (let* ((clause (chi-lambda-clause names (cddr parts) e))
+                  (lambda-code (build-lambda (car clause) (cdr clause))))
+             (build-application lambda-code (map (lambda (pair) (chi-expr (cadr pair))) pairs)))))))
 
 ;; Macro calls --------------------------------------------------------------------
 
@@ -662,7 +687,9 @@
 (define (expand/expression-form? e)
   (let ((b (expand/form-binding e)))
     (or (not b)
-        (memq (car b) '(lexical global core-prim core-macro set! unbound displaced-lexical syntax)))))
+        (memq (car b) '(lexical global core-prim core-macro set! unbound displaced-lexical syntax))
+        ;; let always expands to an application.
+        (and (eq? (car b) 'macro) (eq? (cdr b) 'let)))))
 
 (define (chi-internal-body forms form)
   (if (and (pair? forms) (expand/expression-form? (car forms)))
