@@ -16,3 +16,8 @@
     (display (guard (e ((assertion-violation? e) 'assertion)) (if (= i 1) (loop 1 2) i)))
     (newline)
     (loop (+ i 1))))
+(define cl (case-lambda ((a) a) ((a b) b)))
+(display (list (cl 1) (cl 1 2)
+               (guard (e ((assertion-violation? e) 'assertion)) (cl 1 2 3))
+               (guard (e ((assertion-violation? e) 'assertion)) (cl))))
+(newline)

@@ -78,3 +78,25 @@
     ((_ x rest ...) (+ 1 (count-args rest ...)))))
 (display (count-args a b c d))
 (newline)
+
+;; Two uses of a macro define its own name twice in one body, each use a
+;; variable of its own; so do two macros a macro defines with a helper each.
+(define-syntax define-counter
+  (syntax-rules () ((_ get) (begin (define n 0) (define (get) (set! n (+ n 1)) n)))))
+(define-counter count-a)
+(define-counter count-b)
+(count-a)
+(display (list (count-a) (count-b)))
+(let ()
+  (define-counter inner-a)
+  (define-counter inner-b)
+  (inner-b)
+  (display (list (inner-a) (inner-b))))
+(define-syntax define-scaler
+  (syntax-rules ()
+    ((_ name k) (begin (define (helper x) (* x k))
+                       (define-syntax name (syntax-rules () ((_ y) (helper y))))))))
+(define-scaler triple 3)
+(define-scaler double 2)
+(display (list (triple 5) (double 5)))
+(newline)

@@ -47,24 +47,43 @@
         (loop (cons lvar seen)))
        (else iform)))))
 
-(define (pass2/const-number? x)
-  (and (iform-tag? x $CONST) (number? (vector-ref x 1))))
-
 (define (pass2/const-inliner iform)
   (let ((insn (vector-ref iform 1))
         (args (vector-ref iform 2)))
     (if (and (pair? args) (pair? (cdr args))
-             (pass2/const-number? (car args)) (pass2/const-number? (cadr args))
+             (pass2/foldable? (car args) (cadr args))
              (or (eq? insn (insn NUMBER_ADD)) (eq? insn (insn NUMBER_MUL))
                  (eq? insn (insn NUMBER_SUB))))
-        (let ((a (vector-ref (car args) 1))
-              (b (vector-ref (cadr args) 1)))
-          (vector-set! iform 0 $CONST)
-          (vector-set! iform 1 (cond ((eq? insn (insn NUMBER_ADD)) (+ a b))
-                                     ((eq? insn (insn NUMBER_MUL)) (* a b))
-                                     (else (- a b))))
+        (let* ((a (vector-ref (car args) 1))
+               (b (vector-ref (cadr args) 1))
+               (value (cond ((eq? insn (insn NUMBER_ADD)) (+ a b))
+                            ((eq? insn (insn NUMBER_MUL)) (* a b))
+                            (else (- a b)))))
+          (if (pass2/serializable-number? value)
+              (begin
+                (vector-set! iform 0 $CONST)
+                (vector-set! iform 1 value)))
           iform)
         iform)))
+
+;; Two exact integers or two flonums: arithmetic that gives the same on
+;; every host the compiler runs on. Where an exact operand meets an inexact
+;; one (an exact zero times a flonum, say) the answers may differ, and the
+;; run-time operation decides.
+(define (pass2/foldable? a b)
+  (and (iform-tag? a $CONST) (iform-tag? b $CONST)
+       (let ((x (vector-ref a 1)) (y (vector-ref b 1)))
+         (or (and (pass2/exact-integer? x) (pass2/exact-integer? y))
+             (and (flonum? x) (flonum? y))))))
+
+(define (pass2/exact-integer? x) (and (integer? x) (exact? x)))
+
+;; A folded constant must be one that compiled code can be written with:
+;; an image's code travels as fasl data, which holds exact integers of 64
+;; bits and flonums but no larger integer. Arithmetic whose answer leaves
+;; that range stays code.
+(define (pass2/serializable-number? x)
+  (or (flonum? x) (<= -9223372036854775808 x 9223372036854775807)))
 
 (define (pass2/$asm iform closures)
   (vector-set! iform 2 (pass2/optimize-list (vector-ref iform 2) closures))

@@ -75,8 +75,9 @@
           (list n) (list (build-application (build-primref 'length) (list args)))
           (let loop ((clauses clauses))
             (if (null? clauses)
-                (build-application (build-primref 'error)
-                                   (list (build-data 'apply) (build-data "invalid arg count")))
+                (build-application (build-primref 'assertion-violation)
+                                   (list (build-data 'case-lambda)
+                                         (build-data "wrong number of arguments") args))
                 (let* ((formals (caar clauses))
                        (required (expand/count-required formals)))
                   (build-conditional
