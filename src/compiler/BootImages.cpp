@@ -6,6 +6,9 @@
 // tools/make-boot-images); .incbin copies their bytes as they are.
 #include "compiler/BootImages.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #ifndef KELP_BOOT_DIR
 #error "KELP_BOOT_DIR must name the directory of the boot images"
 #endif
@@ -49,6 +52,22 @@ bool bootImage(int index, const uint8_t** bytes, size_t* size)
         *size = 0;
         return false;
     }
+}
+
+void releaseBootImage(int index)
+{
+#ifdef MADV_DONTNEED
+    const uint8_t* bytes;
+    size_t size;
+    if (!bootImage(index, &bytes, &size)) return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(page - 1);
+    // Only whole pages of the image: the neighbouring data stays.
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#else
+    (void)index;
+#endif
 }
 
 }  // namespace scheme

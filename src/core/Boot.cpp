@@ -36,6 +36,7 @@ Object readImage(VM* vm, int index)
         throwAssertionViolation(vm, "boot", "boot image is not built in", makeList1(Object::makeFixnum(index)));
     }
     Object code = readFaslImage(vm, bytes, size);
+    releaseBootImage(index);
     if (!code.isVector()) {
         throwAssertionViolation(vm, "boot", "corrupt boot image", makeList1(Object::makeFixnum(index)));
     }

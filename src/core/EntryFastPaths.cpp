@@ -115,6 +115,60 @@ Object fastDecodeIntegers(Object s)
     return list;
 }
 
+namespace {
+
+CodePoint asciiUpcase(CodePoint c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+CodePoint asciiDowncase(CodePoint c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+// A new string of every character of the ASCII string s mapped; Object()
+// when s is not a string or holds a character beyond ASCII.
+template <class Map>
+Object mapAsciiString(Object s, Map map)
+{
+    if (!s.isString()) return Object();
+    const CodePointString& text = *textOf(s);
+    const size_t n = text.size();
+    const CodePoint* p = text.data();
+    for (size_t i = 0; i < n; i++) {
+        if (p[i] >= 0x80) return Object();
+    }
+    CodePointString out;
+    out.reserve(n);
+    CodePoint run[256];
+    size_t k = 0;
+    for (size_t i = 0; i < n; i++) {
+        run[k++] = map(p[i]);
+        if (k == sizeof run / sizeof run[0]) {
+            out.append(run, k);
+            k = 0;
+        }
+    }
+    out.append(run, k);
+    return makeStringFromCodePointString(out);
+}
+
+}  // namespace
+
+Object fastStringUpcase(Object s) { return mapAsciiString(s, asciiUpcase); }
+Object fastStringDowncase(Object s) { return mapAsciiString(s, asciiDowncase); }
+
+Object fastCharUpcase(Object c)
+{
+    return c.isChar() && c.toChar() < 0x80 ? Object::makeChar(asciiUpcase(c.toChar())) : Object();
+}
+
+Object fastCharDowncase(Object c)
+{
+    return c.isChar() && c.toChar() < 0x80 ? Object::makeChar(asciiDowncase(c.toChar())) : Object();
+}
+
+Object fastCharAlphabeticP(Object c)
+{
+    if (!c.isChar() || c.toChar() >= 0x80) return Object();
+    const CodePoint x = c.toChar();
+    return makeBoolean((x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z'));
+}
+
 void installEntryFastPaths(VM* vm)
 {
     int count = 0;

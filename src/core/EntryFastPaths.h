@@ -37,6 +37,13 @@ Object fastStringToList(Object s, Object range);                          // (st
 Object fastListToString(Object chars);                                    // (list->string chars)
 Object fastStringCompare(Object a, Object b);                             // (string-compare a b): -1, 0, 1
 Object fastDecodeIntegers(Object s);                                      // (unicode/decode-integers s)
+// Case mapping and the alphabetic property for ASCII text, where every
+// mapping is one letter to one letter: anything else declines.
+Object fastStringUpcase(Object s);                                        // (string-upcase s)
+Object fastStringDowncase(Object s);                                      // (string-downcase s), string-foldcase
+Object fastCharUpcase(Object c);                                          // (char-upcase c)
+Object fastCharDowncase(Object c);                                        // (char-downcase c), char-foldcase
+Object fastCharAlphabeticP(Object c);                                     // (char-alphabetic? c)
 
 }  // namespace scheme
 

@@ -154,6 +154,11 @@ bool loopStepAt(const Object* source, int i, int n, LoopStep* step, int* size)
         *size = 4;
         return true;
     }
+    if (op == Op::REFER_LOCAL && isInstructionAt(source, i + 2, n) && opAt(source, i + 2) == Op::CDR_PUSH) {
+        *step = LoopStep::LocalCdr;
+        *size = 3;
+        return true;
+    }
     if (op != Op::REFER_LOCAL_PUSH) return false;
     if (isInstructionAt(source, i + 2, n) && opAt(source, i + 2) == Op::REFER_LOCAL && isInstructionAt(source, i + 4, n) &&
         opAt(source, i + 4) == Op::NUMBER_ADD_PUSH) {
@@ -228,7 +233,7 @@ void fuseInto(const Object* source, int n, Object* destination)
             opAt(source, third + 1) == Op::BRANCH_NOT_NUMBER_EQUAL) {
             handler = localIsVectorLengthHandler();
         }
-        if (op == Op::REFER_LOCAL_PUSH_CONSTANT || op == Op::REFER_LOCAL_PUSH) {
+        if (op == Op::REFER_LOCAL_PUSH_CONSTANT || op == Op::REFER_LOCAL_PUSH || op == Op::REFER_LOCAL) {
             const Object twoSteps = twoStepLoopAt(source, i, n);
             if (twoSteps != Object()) handler = twoSteps;
         }
@@ -299,10 +304,13 @@ int instructionOfHandler(Object handlerWord)
         if (stepLoopHandler(StepLoop::LocalsPlus, m) == handlerWord) return static_cast<int>(Op::REFER_LOCAL_PUSH);
     }
     if (localIsVectorLengthHandler() == handlerWord) return static_cast<int>(Op::REFER_LOCAL_PUSH);
-    for (int first = 0; first < 4; first++) {
-        for (int second = 0; second < 3; second++) {
+    for (int first = 0; first <= static_cast<int>(LoopStep::Local); first++) {
+        for (int second = 0; second < static_cast<int>(LoopStep::Local); second++) {
             if (twoStepLoopHandler(static_cast<LoopStep>(first), static_cast<LoopStep>(second)) == handlerWord) {
-                return static_cast<int>(first < 2 ? Op::REFER_LOCAL_PUSH_CONSTANT : Op::REFER_LOCAL_PUSH);
+                const LoopStep f = static_cast<LoopStep>(first);
+                return static_cast<int>(f == LoopStep::PlusConstant || f == LoopStep::MinusConstant
+                                            ? Op::REFER_LOCAL_PUSH_CONSTANT
+                                            : f == LoopStep::LocalCdr ? Op::REFER_LOCAL : Op::REFER_LOCAL_PUSH);
             }
         }
     }

@@ -279,7 +279,7 @@ const Object* shiftjLoopHandlerTable;
 Object addPushLoopHandlerValues[4];
 const Object (*stepLoopHandlerTable)[4];
 Object vectorLengthTestHandler;
-const Object (*twoStepHandlerTable)[3];
+const Object (*twoStepHandlerTable)[4];
 }  // namespace
 
 Object twoStepLoopHandler(LoopStep first, LoopStep second)
@@ -400,6 +400,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {Op::SHIFT, Op::LOCAL_CALL, Object(reinterpret_cast<word>(&&F_SHIFT_LOCAL_CALL))},
         {Op::VECTOR_LENGTH, Op::BRANCH_NOT_NUMBER_EQUAL, Object(reinterpret_cast<word>(&&F_VECTOR_LENGTH_BRANCH_NOT_NUMBER_EQUAL))},
         {Op::PUSH, Op::REFER_LOCAL_BRANCH_NOT_LT, Object(reinterpret_cast<word>(&&F_PUSH_REFER_LOCAL_BRANCH_NOT_LT))},
+        {Op::REFER_GLOBAL, Op::SHIFT_CALL, Object(reinterpret_cast<word>(&&F_REFER_GLOBAL_SHIFT_CALL))},
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL_BRANCH_NOT_LT,
          Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_REFER_LOCAL_BRANCH_NOT_LT))},
         // Three instructions.
@@ -419,6 +420,12 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_CDR_PUSH)), Op::CDR_PUSH},
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_VECTOR_REF)),
          Op::VECTOR_REF},
+        {Op::REFER_LOCAL_PUSH_CONSTANT, Op::NUMBER_ADD, Object(reinterpret_cast<word>(&&F3_LOCAL_PLUS_CONSTANT_RETURN)),
+         Op::RETURN},
+        {Op::REFER_LOCAL_PUSH_CONSTANT, Op::NUMBER_SUB, Object(reinterpret_cast<word>(&&F3_LOCAL_MINUS_CONSTANT_RETURN)),
+         Op::RETURN},
+        {Op::REFER_LOCAL, Op::NULL_P, Object(reinterpret_cast<word>(&&F3_LOCAL_NOT_NULL_TEST)), Op::NOT_TEST},
+        {Op::REFER_LOCAL, Op::PAIR_P, Object(reinterpret_cast<word>(&&F3_LOCAL_PAIR_TEST)), Op::TEST},
         {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_LT)), Op::BRANCH_NOT_LT},
         {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_LE)), Op::BRANCH_NOT_LE},
         {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_GT)), Op::BRANCH_NOT_GT},
@@ -432,6 +439,13 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {"list->string", 1, false, Object(reinterpret_cast<word>(&&E_LIST_TO_STRING)), Object()},
         {"string-compare", 2, false, Object(reinterpret_cast<word>(&&E_STRING_COMPARE)), Object()},
         {"unicode/decode-integers", 1, false, Object(reinterpret_cast<word>(&&E_DECODE_INTEGERS)), Object()},
+        {"string-upcase", 1, false, Object(reinterpret_cast<word>(&&E_STRING_UPCASE)), Object()},
+        {"string-downcase", 1, false, Object(reinterpret_cast<word>(&&E_STRING_DOWNCASE)), Object()},
+        {"string-foldcase", 1, false, Object(reinterpret_cast<word>(&&E_STRING_FOLDCASE)), Object()},
+        {"char-upcase", 1, false, Object(reinterpret_cast<word>(&&E_CHAR_UPCASE)), Object()},
+        {"char-downcase", 1, false, Object(reinterpret_cast<word>(&&E_CHAR_DOWNCASE)), Object()},
+        {"char-foldcase", 1, false, Object(reinterpret_cast<word>(&&E_CHAR_FOLDCASE)), Object()},
+        {"char-alphabetic?", 1, false, Object(reinterpret_cast<word>(&&E_CHAR_ALPHABETIC_P)), Object()},
     };
     static const Object shiftjLoopHandlers[4] = {
         Object(), Object(reinterpret_cast<word>(&&F_SHIFTJ_1_LOCAL_JMP)),
@@ -452,15 +466,12 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
              Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_2)), Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_3))},
         };
         stepLoopHandlerTable = stepLoops;
-        static const Object twoSteps[4][3] = {
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_0_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_1)),
-             Object(reinterpret_cast<word>(&&F_TWO_STEP_0_2))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_1_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_1)),
-             Object(reinterpret_cast<word>(&&F_TWO_STEP_1_2))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_2_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_1)),
-             Object(reinterpret_cast<word>(&&F_TWO_STEP_2_2))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_3_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_1)),
-             Object(reinterpret_cast<word>(&&F_TWO_STEP_3_2))},
+        static const Object twoSteps[5][4] = {
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_0_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_3))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_1_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_3))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_2_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_3))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_3_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_3))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_4_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_3))},
         };
         twoStepHandlerTable = twoSteps;
         vectorLengthTestHandler = Object(reinterpret_cast<word>(&&F4_LOCAL_IS_VECTOR_LENGTH));
@@ -1824,6 +1835,24 @@ F_NUMBER_ADD_RETURN: {
     goto return_common;
 }
 
+    // REFER_LOCAL_PUSH_CONSTANT a k; NUMBER_ADD or NUMBER_SUB; RETURN n: a
+    // fixnum local plus or minus a fixnum as the value returned.
+#define LOCAL_CONSTANT_RETURN(op)                                                  \
+    {                                                                              \
+        Object r;                                                                  \
+        const Object a = LOCAL(pc[0]);                                             \
+        if (!(bothFixnums(a, pc[1]) && op(a, pc[1], &r))) goto L_REFER_LOCAL_PUSH_CONSTANT; \
+        ac = r;                                                                    \
+        SET_ONE_VALUE();                                                           \
+        returnCount = static_cast<int>(pc[4].toFixnum());                          \
+        goto return_common;                                                        \
+    }
+F3_LOCAL_PLUS_CONSTANT_RETURN:
+    LOCAL_CONSTANT_RETURN(addFixnums)
+F3_LOCAL_MINUS_CONSTANT_RETURN:
+    LOCAL_CONSTANT_RETURN(subtractFixnums)
+#undef LOCAL_CONSTANT_RETURN
+
 F_NUMBER_EQUAL_NOT_TEST:
     // (not (= x ac)) as a test: on to the next word when they differ.
     x = sp[-1];
@@ -1983,31 +2012,39 @@ F_LOCALS_PLUS_LOOP_3:
 
     // The last two new values of a loop and its back-edge SHIFTJ 2 n 0;
     // LOCAL_JMP, each value one of the steps above (a local plus or minus a
-    // constant, the sum of two locals) or, the first only, a local as it is
-    // (REFER_LOCAL_PUSH a): both computed and put in their places at once,
+    // constant, the sum of two locals), the cdr of a local (REFER_LOCAL a;
+    // CDR_PUSH) or, the first only, a local as it is (REFER_LOCAL_PUSH a): both computed and put in their places at once,
     // or else the first instruction runs on its own. A step's words run from
     // its first operand to the next step's first operand.
 #define STEP_PLUS_CONSTANT_WORDS 4
 #define STEP_MINUS_CONSTANT_WORDS 4
 #define STEP_LOCALS_PLUS_WORDS 5
+#define STEP_LOCAL_CDR_WORDS 3
 #define STEP_LOCAL_WORDS 2
 #define STEP_PLUS_CONSTANT_FIRST L_REFER_LOCAL_PUSH_CONSTANT
 #define STEP_MINUS_CONSTANT_FIRST L_REFER_LOCAL_PUSH_CONSTANT
 #define STEP_LOCALS_PLUS_FIRST L_REFER_LOCAL_PUSH
+#define STEP_LOCAL_CDR_FIRST L_REFER_LOCAL
 #define STEP_LOCAL_FIRST L_REFER_LOCAL_PUSH
 #define STEP_PLUS_CONSTANT_VALUE(q, out) (bothFixnums(LOCAL((q)[0]), (q)[1]) && addFixnums(LOCAL((q)[0]), (q)[1], &(out)))
 #define STEP_MINUS_CONSTANT_VALUE(q, out) \
     (bothFixnums(LOCAL((q)[0]), (q)[1]) && subtractFixnums(LOCAL((q)[0]), (q)[1], &(out)))
 #define STEP_LOCALS_PLUS_VALUE(q, out) \
     (bothFixnums(LOCAL((q)[0]), LOCAL((q)[2])) && addFixnums(LOCAL((q)[0]), LOCAL((q)[2]), &(out)))
+#define STEP_LOCAL_CDR_VALUE(q, out) (LOCAL((q)[0]).isPair() && ((out) = LOCAL((q)[0]).cdr(), true))
 #define STEP_LOCAL_VALUE(q, out) ((out) = LOCAL((q)[0]), true)
+// ac after the second step: its value, but the pair for a cdr.
+#define STEP_PLUS_CONSTANT_AC(q, v) (v)
+#define STEP_MINUS_CONSTANT_AC(q, v) (v)
+#define STEP_LOCALS_PLUS_AC(q, v) (v)
+#define STEP_LOCAL_CDR_AC(q, v) LOCAL((q)[0])
 #define TWO_STEP_LOOP(first, second)                                                          \
     {                                                                                         \
         Object v1, v2;                                                                        \
         if (!first##_VALUE(pc, v1)) goto first##_FIRST;                                       \
         const Object* q = pc + first##_WORDS;                                                 \
         if (!second##_VALUE(q, v2)) goto first##_FIRST;                                       \
-        ac = v2;                                                                              \
+        ac = second##_AC(q, v2);                                                              \
         SET_ONE_VALUE();                                                                      \
         Object* edge = pc + first##_WORDS + second##_WORDS;                                   \
         Object* to = reinterpret_cast<Object*>(reinterpret_cast<char*>(sp) - wordOffset(edge[1])); \
@@ -2032,24 +2069,40 @@ F_TWO_STEP_0_1:
     TWO_STEP_LOOP(STEP_PLUS_CONSTANT, STEP_MINUS_CONSTANT)
 F_TWO_STEP_0_2:
     TWO_STEP_LOOP(STEP_PLUS_CONSTANT, STEP_LOCALS_PLUS)
+F_TWO_STEP_0_3:
+    TWO_STEP_LOOP(STEP_PLUS_CONSTANT, STEP_LOCAL_CDR)
 F_TWO_STEP_1_0:
     TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_PLUS_CONSTANT)
 F_TWO_STEP_1_1:
     TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_MINUS_CONSTANT)
 F_TWO_STEP_1_2:
     TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_LOCALS_PLUS)
+F_TWO_STEP_1_3:
+    TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_LOCAL_CDR)
 F_TWO_STEP_2_0:
     TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_PLUS_CONSTANT)
 F_TWO_STEP_2_1:
     TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_MINUS_CONSTANT)
 F_TWO_STEP_2_2:
     TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_LOCALS_PLUS)
+F_TWO_STEP_2_3:
+    TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_LOCAL_CDR)
 F_TWO_STEP_3_0:
-    TWO_STEP_LOOP(STEP_LOCAL, STEP_PLUS_CONSTANT)
+    TWO_STEP_LOOP(STEP_LOCAL_CDR, STEP_PLUS_CONSTANT)
 F_TWO_STEP_3_1:
-    TWO_STEP_LOOP(STEP_LOCAL, STEP_MINUS_CONSTANT)
+    TWO_STEP_LOOP(STEP_LOCAL_CDR, STEP_MINUS_CONSTANT)
 F_TWO_STEP_3_2:
+    TWO_STEP_LOOP(STEP_LOCAL_CDR, STEP_LOCALS_PLUS)
+F_TWO_STEP_3_3:
+    TWO_STEP_LOOP(STEP_LOCAL_CDR, STEP_LOCAL_CDR)
+F_TWO_STEP_4_0:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_PLUS_CONSTANT)
+F_TWO_STEP_4_1:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_MINUS_CONSTANT)
+F_TWO_STEP_4_2:
     TWO_STEP_LOOP(STEP_LOCAL, STEP_LOCALS_PLUS)
+F_TWO_STEP_4_3:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_LOCAL_CDR)
 #undef TWO_STEP_LOOP
 #undef STEP_PLUS_CONSTANT_WORDS
 #undef STEP_MINUS_CONSTANT_WORDS
@@ -2063,6 +2116,13 @@ F_TWO_STEP_3_2:
 #undef STEP_MINUS_CONSTANT_VALUE
 #undef STEP_LOCALS_PLUS_VALUE
 #undef STEP_LOCAL_VALUE
+#undef STEP_LOCAL_CDR_AC
+#undef STEP_LOCALS_PLUS_AC
+#undef STEP_MINUS_CONSTANT_AC
+#undef STEP_PLUS_CONSTANT_AC
+#undef STEP_LOCAL_CDR_VALUE
+#undef STEP_LOCAL_CDR_FIRST
+#undef STEP_LOCAL_CDR_WORDS
 
     // PUSH; REFER_LOCAL_BRANCH_NOT_LT a: ac against a fixnum local, the
     // stack as it was. pc is at the second's word, then a and the offset.
@@ -2089,6 +2149,48 @@ F3_PUSH_LOCAL_BRANCH_NOT_NUMBER_EQUAL:
     PUSH_LOCAL_BRANCH(Cmp::Eq)
 #undef PUSH_LOCAL_BRANCH
 #undef FIXNUM_BRANCH
+
+    // REFER_LOCAL a; NULL_P; NOT_TEST and REFER_LOCAL a; PAIR_P; TEST: a test
+    // of a local. pc is at a, then the two words and the test's offset.
+#define LOCAL_TEST(condition)         \
+    {                                 \
+        const bool r = (condition);   \
+        ac = makeBoolean(r);          \
+        SET_ONE_VALUE();              \
+        if (r) {                      \
+            pc += 4;                  \
+        } else {                      \
+            JUMP_BY(pc + 3);          \
+        }                             \
+        NEXT;                         \
+    }
+F3_LOCAL_NOT_NULL_TEST:
+    LOCAL_TEST(LOCAL(pc[0]) != EmptyList)
+F3_LOCAL_PAIR_TEST:
+    LOCAL_TEST(LOCAL(pc[0]).isPair())
+#undef LOCAL_TEST
+
+    // REFER_GLOBAL g; SHIFT_CALL m n argc: a tail call of a global closure
+    // of a fixed argument count that is argc, with the stack room it needs;
+    // anything else runs the two instructions on their own.
+F_REFER_GLOBAL_SHIFT_CALL: {
+    if (!pc[0].isGlobalCell()) goto L_REFER_GLOBAL;
+    const Object f = pc[0].toGlobalCell()->value;
+    if (!f.isClosure()) goto L_REFER_GLOBAL;
+    Closure* c = f.toClosure();
+    const int m = static_cast<int>(pc[2].toFixnum());
+    const int n = static_cast<int>(pc[3].toFixnum());
+    if (c->optional || c->required != pc[4].toFixnum() || sp - n + c->maxStack + CallSlack >= stackEnd) {
+        goto L_REFER_GLOBAL;
+    }
+    SET_ONE_VALUE();
+    shiftDown(sp, m, n);
+    sp -= n;
+    ac = dc = cl = f;
+    fp = sp - c->required;
+    pc = c->body;
+    NEXT;
+}
 
     // REFER_LOCAL_PUSH i; REFER_LOCAL v; VECTOR_LENGTH; BRANCH_NOT_NUMBER_EQUAL:
     // (= i (vector-length v)) as a test. pc is at i, then REFER_LOCAL's word
@@ -2134,6 +2236,20 @@ E_STRING_COMPARE:
     ENTRY_FAST_PATH(3, fastStringCompare(fp[0], fp[1]), 2)
 E_DECODE_INTEGERS:
     ENTRY_FAST_PATH(4, fastDecodeIntegers(fp[0]), 1)
+E_STRING_UPCASE:
+    ENTRY_FAST_PATH(5, fastStringUpcase(fp[0]), 1)
+E_STRING_DOWNCASE:
+    ENTRY_FAST_PATH(6, fastStringDowncase(fp[0]), 1)
+E_STRING_FOLDCASE:
+    ENTRY_FAST_PATH(7, fastStringDowncase(fp[0]), 1)
+E_CHAR_UPCASE:
+    ENTRY_FAST_PATH(8, fastCharUpcase(fp[0]), 1)
+E_CHAR_DOWNCASE:
+    ENTRY_FAST_PATH(9, fastCharDowncase(fp[0]), 1)
+E_CHAR_FOLDCASE:
+    ENTRY_FAST_PATH(10, fastCharDowncase(fp[0]), 1)
+E_CHAR_ALPHABETIC_P:
+    ENTRY_FAST_PATH(11, fastCharAlphabeticP(fp[0]), 1)
 #undef ENTRY_FAST_PATH
 
 #undef SAVE

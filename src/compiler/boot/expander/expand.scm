@@ -178,7 +178,10 @@
        (if handler
            (handler e)
            (assertion-violation 'chi-expr "BUG: no core form" (cdr b)))))
-    ((macro local-macro local-macro! global-macro global-macro!)
+    ((macro)
+     (or (and (eq? (cdr b) 'let) (expand/plain-let e))
+         (chi-expr (chi-macro b e))))
+    ((local-macro local-macro! global-macro global-macro!)
      (chi-expr (chi-macro b e)))
     ((set!) (chi-set! e))
     ((begin) (chi-begin e))
@@ -219,6 +222,48 @@
         ((local-macro! global-macro!) (chi-expr (chi-macro b e)))
         ((syntax displaced-lexical unbound) (expand/bad-reference b id))
         (else (expand/invalid-syntax e))))))
+
+;; The commonest macro uses, (let ((name val) ...) body ...) and the named
+;; (let tag ((name val) ...) body ...), with distinct names, are expanded
+;; here as the let transformer's output would be, without building that
+;; output: the procedure first, then the values. Any other use of let (a
+;; malformed one) gives #f and goes to the transformer, which reports the
+;; errors.
+(define (expand/plain-let e)
+  (let* ((parts (syntax->list e))
+         (tag (and parts (expand/longer-than? parts 3) (identifier? (cadr parts)) (cadr parts)))
+         (bindings (and parts (expand/longer-than? parts 2)
+                        (syntax->list (if tag (caddr parts) (cadr parts)))))
+         (pairs (and bindings
+                     (let loop ((bs bindings) (acc '()))
+                       (if (null? bs)
+                           (reverse acc)
+                           (let ((pair (syntax->list (car bs))))
+                             (and pair (= (length pair) 2) (identifier? (car pair))
+                                  (loop (cdr bs) (cons pair acc)))))))))
+    (and pairs
+         (let ((names (map car pairs)))
+           (expand/check-distinct names e)
+           (if tag
+               (expand/named-let e tag names (cdddr parts) pairs)
+               (let* ((clause (chi-lambda-clause names (cddr parts) e))
+                      (lambda-code (build-lambda/source (car clause) (cdr clause) (expand/source-of e))))
+                 (build-application lambda-code (map (lambda (pair) (chi-expr (cadr pair))) pairs))))))))
+
+;; ((lambda (t ...) (letrec ((tag (lambda (name ...) body ...))) (tag t ...))) val ...):
+;; the values are computed before the procedure is bound, outside its scope.
+(define (expand/named-let e tag names body pairs)
+  (let* ((bound (expand/bind-lexicals (list tag)))
+         (rib (car bound))
+         (tag-name (lexvar-name (cadr bound)))
+         (clause (chi-lambda-clause names (map (lambda (f) (add-subst rib f)) body) e))
+         (temps (map (lambda (name) (gen-lexical name)) names)))
+    (build-application
+     (build-lambda temps
+                   (build-letrec (list tag-name)
+                                 (list (build-lambda/source (car clause) (cdr clause) (expand/source-of e)))
+                                 (build-application tag-name temps)))
+     (map (lambda (pair) (chi-expr (cadr pair))) pairs))))
 
 ;; Macro calls --------------------------------------------------------------------
 
@@ -662,7 +707,9 @@
 (define (expand/expression-form? e)
   (let ((b (expand/form-binding e)))
     (or (not b)
-        (memq (car b) '(lexical global core-prim core-macro set! unbound displaced-lexical syntax)))))
+        (memq (car b) '(lexical global core-prim core-macro set! unbound displaced-lexical syntax))
+        ;; let always expands to an application.
+        (and (eq? (car b) 'macro) (eq? (cdr b) 'let)))))
 
 (define (chi-internal-body forms form)
   (if (and (pair? forms) (expand/expression-form? (car forms)))
