@@ -1,5 +1,7 @@
 // FileBinaryOutputPort (unbuffered), the line- and block-buffered output
 // ports, and the standard output and error ports.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "core/ByteVector.h"
@@ -129,6 +131,8 @@ void BufferedFileBinaryOutputPort::init()
 {
     buffer_ = allocateBytes(FilePortBufferSize);
     if (file_->isOpen()) linkForExitFlush(exitLink_, this);
+    struct stat st;
+    regularFile_ = file_->isOpen() && fstat(file_->handle(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 BufferedFileBinaryOutputPort::~BufferedFileBinaryOutputPort()

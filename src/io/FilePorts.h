@@ -252,6 +252,14 @@ public:
     // Writes every waiting byte; a failure escapes with kind 3, the unwritten
     // bytes still waiting.
     void flush() override;
+    bool flushesAfterDisplay() override { return !regularFile_; }
+    bool putBufferedU8(uint8_t v) override
+    {
+        if (index_ >= FilePortBufferSize) return false;
+        buffer_[index_++] = v;
+        position_++;
+        return true;
+    }
 
     virtual int64_t writeToBuffer(const uint8_t* data, int64_t count) = 0;
 
@@ -272,6 +280,7 @@ protected:
     uint8_t* buffer_;
     int64_t index_;  // bytes waiting: buffer_[0 .. index_)
     int64_t position_;
+    bool regularFile_ = false;  // learnt once, when the port is made
     ExitFlushLink exitLink_;
 };
 
@@ -304,6 +313,9 @@ public:
     // Flushes only: the port stays open and usable.
     int close() override;
     CodePointString toString() override;
+    // Standard output stays in step with standard error and prompts, also
+    // when it is redirected to a file.
+    bool flushesAfterDisplay() override { return true; }
 };
 
 class FileBinaryInputOutputPort : public BinaryInputOutputPort, private FinalizedPort {

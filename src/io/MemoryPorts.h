@@ -43,6 +43,12 @@ public:
     int lineNumber() override { return lineNumber_; }
     void unGetChar(CodePoint c) override;
     Transcoder* transcoder() override;
+    // Any character before the end (nothing here can fail).
+    CodePoint quickChar(bool peek) override
+    {
+        if (isClosed_ || index_ >= static_cast<int32_t>(buffer_.size())) return -2;
+        return peek ? buffer_[index_] : getChar();
+    }
 
 private:
     bool isClosed_;
@@ -67,6 +73,11 @@ public:
     void putChar(CodePoint c) override;
     void flush() override {}
     Transcoder* transcoder() override;
+    bool quickPutChar(CodePoint c) override
+    {
+        putChar(c);
+        return true;
+    }
 
     // A copy of the whole accumulated text, whatever the position.
     CodePointString getString() { return buffer_; }

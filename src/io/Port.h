@@ -151,6 +151,13 @@ public:
     virtual int64_t putByteVector(ByteVector* bv, int64_t start) = 0;
     virtual int64_t putByteVectorRange(ByteVector* bv, int64_t start, int64_t count) = 0;
     virtual void flush() = 0;
+    // Whether display writes the port out after each call. A buffered port
+    // on a regular file answers false: nobody waits there for each piece, so
+    // its bytes go out when the buffer fills, on flush, close, or at exit.
+    virtual bool flushesAfterDisplay() { return true; }
+    // Puts v when the port has room for it in memory, so that nothing is
+    // written and nothing can fail; false, with nothing changed, otherwise.
+    virtual bool putBufferedU8(uint8_t v) { return false; }
 };
 
 class BinaryInputOutputPort : public BinaryInputPort, public BinaryOutputPort {};
@@ -219,6 +226,12 @@ public:
     virtual void putChar(CodePoint c) = 0;
     virtual void flush() = 0;
     virtual Transcoder* transcoder() = 0;
+    // As BinaryOutputPort::flushesAfterDisplay, for the bytes under it.
+    virtual bool flushesAfterDisplay() { return true; }
+    // Puts c as putChar would when that can neither write nor fail (room in
+    // memory, no codec decision); false, with nothing changed, otherwise.
+    // The caller has checked that the port is open.
+    virtual bool quickPutChar(CodePoint c) { return false; }
 
     void putString(String* s);
     void putString(const CodePointString& s);

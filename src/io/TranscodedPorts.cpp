@@ -84,7 +84,10 @@ CodePointString TranscodedTextualOutputPort::toString()
 
 int TranscodedTextualOutputPort::bufferMode() { return port_->bufferMode(); }
 
-void TranscodedTextualOutputPort::putChar(CodePoint c) { transcoder_->putChar(port_, c); }
+void TranscodedTextualOutputPort::putChar(CodePoint c)
+{
+    if (!transcoder_->quickPutChar(port_, c)) transcoder_->putChar(port_, c);
+}
 
 void TranscodedTextualOutputPort::flush() { port_->flush(); }
 

@@ -63,6 +63,8 @@ public:
     void putChar(CodePoint c) override;
     void flush() override;
     Transcoder* transcoder() override { return transcoder_; }
+    bool flushesAfterDisplay() override { return port_->flushesAfterDisplay(); }
+    bool quickPutChar(CodePoint c) override { return transcoder_->quickPutChar(port_, c); }
 
     BinaryOutputPort* binaryPort() const { return port_; }
 

@@ -122,6 +122,13 @@ void Transcoder::putChar(BinaryOutputPort* port, CodePoint c, TranscoderReadStat
     }
 }
 
+bool Transcoder::quickPutChar(BinaryOutputPort* port, CodePoint c)
+{
+    if (!bytesAreAscii_ || c < 0 || c >= 0x80) return false;
+    if (c == '\n' && eolStyle_ != EolLf && eolStyle_ != EolNone) return false;
+    return port->putBufferedU8(static_cast<uint8_t>(c));
+}
+
 void Transcoder::putString(BinaryOutputPort* port, const CodePointString& s, TranscoderReadState* state)
 {
     const size_t n = s.size();

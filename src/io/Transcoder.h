@@ -83,6 +83,10 @@ public:
     // state is dropped first.
     void putChar(BinaryOutputPort* port, CodePoint c, TranscoderReadState* state = nullptr);
     void putString(BinaryOutputPort* port, const CodePointString& s, TranscoderReadState* state = nullptr);
+    // putChar without a state for an ASCII character that the codec and the
+    // end-of-line style leave as one byte, when the port has room for it in
+    // memory; false, with nothing changed, otherwise.
+    bool quickPutChar(BinaryOutputPort* port, CodePoint c);
 
 private:
     CodePoint rawGetChar(BinaryInputPort* port, TranscoderReadState& state);

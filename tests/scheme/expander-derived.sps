@@ -10,6 +10,16 @@
 (show (let loop ((i 0) (acc '())) (if (= i 4) (reverse acc) (loop (+ i 1) (cons i acc)))))
 ;; A named let's initial values see the outer binding of the name.
 (show (let ((loop 5)) (let loop ((i loop)) (if (> i 6) i (loop (+ i 1))))))
+;; A variable of the named let may shadow its name; the body may assign the
+;; name; a loop a macro writes keeps its own name and variable apart from
+;; the user's.
+(show (list (let loop ((loop 3)) loop) (let lp () 7)))
+(show (let lp ((i 0)) (set! lp (lambda (j) (list 'replaced j))) (if (= i 0) (lp 1) i)))
+(define-syntax repeat
+  (syntax-rules () ((_ n body) (let loop ((i 0)) (when (< i n) body (loop (+ i 1)))))))
+(show (let ((loop 'user) (i 'user-i) (seen '()))
+        (repeat 2 (set! seen (cons (list loop i) seen)))
+        seen))
 (show (letrec ((even? (lambda (n) (if (= n 0) #t (odd? (- n 1)))))
                (odd? (lambda (n) (if (= n 0) #f (even? (- n 1))))))
         (list (even? 10) (odd? 7))))

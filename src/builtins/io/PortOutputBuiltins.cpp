@@ -37,6 +37,7 @@ Object writeCharEx(VM* vm, int argc, Object* argv)
                                         : asTextualOutputPort(portObject);
     if (!port) return UnspecifiedValue;
     if (argc == 1) KELP_CHECK(checkNotClosed(vm, who, portObject, port));
+    if (port->quickPutChar(argv[0].toChar())) return UnspecifiedValue;
     return withPortErrorSite(vm, portObject, who, [&] {
         port->putChar(argv[0].toChar());
         return UnspecifiedValue;

@@ -54,16 +54,26 @@ Object writeEx(VM* vm, int argc, Object* argv)
     });
 }
 
+// (sys-display obj [port]), or (sys-display obj optionals 'newline) for
+// newline, which then names itself in its conditions: optionals is its
+// rest list, () for the current output port or (port).
 Object sysDisplayEx(VM* vm, int argc, Object* argv)
 {
-    const char* who = "display";
-    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 1, 2));
+    const bool asNewline = argc == 3;
+    const char* who = asNewline ? "newline" : "display";
+    KELP_CHECK(checkArgumentCountBetween(vm, who, argc, 1, 3));
+    Object arguments[2] = {argv[0], FalseValue};
+    if (asNewline) {
+        argc = argv[1].isPair() ? 2 : 1;
+        if (argc == 2) arguments[1] = argv[1].car();
+        argv = arguments;
+    }
     Object portObject;
     TextualOutputPort* port = outputArgument(vm, who, argc, argv, portObject);
     if (!port) return UnspecifiedValue;
     return withPortErrorSite(vm, portObject, who, [&] {
         port->display(argv[0], false);
-        port->flush();
+        if (port->flushesAfterDisplay()) port->flush();
         return UnspecifiedValue;
     });
 }

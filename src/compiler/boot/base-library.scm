@@ -465,7 +465,7 @@
   (if (null? port) (sys-display x) (sys-display x (car port))))
 
 (define (newline . port)
-  (if (null? port) (sys-display "\n") (sys-display "\n" (car port))))
+  (sys-display "\n" port 'newline))
 
 (define (print x)
   (display x)

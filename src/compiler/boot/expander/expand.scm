@@ -223,14 +223,17 @@
         ((syntax displaced-lexical unbound) (expand/bad-reference b id))
         (else (expand/invalid-syntax e))))))
 
-;; The commonest macro use, (let ((name val) ...) body ...) with distinct
-;; names, is expanded here as the let transformer's output would be, without
-;; building that output: the lambda first, then the values. Any other use of
-;; let (a named let, a malformed one) gives #f and goes to the transformer,
-;; which reports the errors.
+;; The commonest macro uses, (let ((name val) ...) body ...) and the named
+;; (let tag ((name val) ...) body ...), with distinct names, are expanded
+;; here as the let transformer's output would be, without building that
+;; output: the procedure first, then the values. Any other use of let (a
+;; malformed one) gives #f and goes to the transformer, which reports the
+;; errors.
 (define (expand/plain-let e)
   (let* ((parts (syntax->list e))
-         (bindings (and parts (expand/longer-than? parts 2) (syntax->list (cadr parts))))
+         (tag (and parts (expand/longer-than? parts 3) (identifier? (cadr parts)) (cadr parts)))
+         (bindings (and parts (expand/longer-than? parts 2)
+                        (syntax->list (if tag (caddr parts) (cadr parts)))))
          (pairs (and bindings
                      (let loop ((bs bindings) (acc '()))
                        (if (null? bs)
@@ -241,9 +244,26 @@
     (and pairs
          (let ((names (map car pairs)))
            (expand/check-distinct names e)
-           (let* ((clause (chi-lambda-clause names (cddr parts) e))
-                  (lambda-code (build-lambda (car clause) (cdr clause))))
-             (build-application lambda-code (map (lambda (pair) (chi-expr (cadr pair))) pairs)))))))
+           (if tag
+               (expand/named-let e tag names (cdddr parts) pairs)
+               (let* ((clause (chi-lambda-clause names (cddr parts) e))
+                      (lambda-code (build-lambda/source (car clause) (cdr clause) (expand/source-of e))))
+                 (build-application lambda-code (map (lambda (pair) (chi-expr (cadr pair))) pairs))))))))
+
+;; ((lambda (t ...) (letrec ((tag (lambda (name ...) body ...))) (tag t ...))) val ...):
+;; the values are computed before the procedure is bound, outside its scope.
+(define (expand/named-let e tag names body pairs)
+  (let* ((bound (expand/bind-lexicals (list tag)))
+         (rib (car bound))
+         (tag-name (lexvar-name (cadr bound)))
+         (clause (chi-lambda-clause names (map (lambda (f) (add-subst rib f)) body) e))
+         (temps (map (lambda (name) (gen-lexical name)) names)))
+    (build-application
+     (build-lambda temps
+                   (build-letrec (list tag-name)
+                                 (list (build-lambda/source (car clause) (cdr clause) (expand/source-of e)))
+                                 (build-application tag-name temps)))
+     (map (lambda (pair) (chi-expr (cadr pair))) pairs))))
 
 ;; Macro calls --------------------------------------------------------------------
 

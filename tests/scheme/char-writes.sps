@@ -1,0 +1,58 @@
+;; write-char and put-char through each kind of textual output port, and
+;; read-char and peek-char over string ports: end-of-line styles, non-ASCII
+;; characters, a file port's buffer filling up, and closed ports.
+(import (rnrs) (system))
+(define scratch (or (get-environment-variable "KELP_TEST_TMPDIR") "/tmp"))
+(define path (string-append scratch "/char-writes.txt"))
+(define (show . xs) (for-each (lambda (x) (write x) (display " ")) xs) (newline))
+(define chars (list #\a #\newline #\x7F #\xE9 #\x3BB #\x1F600 #\newline))
+(define (file-bytes)
+  (let* ((in (open-file-input-port path)) (bv (get-bytevector-all in)))
+    (close-port in)
+    (if (eof-object? bv) '() (bytevector->u8-list bv))))
+(define (written-bytes transcoder)
+  (when (file-exists? path) (delete-file path))
+  (let ((out (open-file-output-port path (file-options) (buffer-mode block) transcoder)))
+    (for-each (lambda (c) (write-char c out)) chars)
+    (close-port out))
+  (file-bytes))
+(define (raised thunk)
+  (guard (e (#t (list (and (who-condition? e) (condition-who e))
+                      (cond ((i/o-encoding-error? e) 'i/o-encoding) ((i/o-port-error? e) 'i/o-port)
+                            (else 'other)))))
+    (thunk)
+    'returned))
+
+(for-each
+ (lambda (name codec eol)
+   (show name eol (written-bytes (make-transcoder codec eol (error-handling-mode replace)))))
+ '(utf-8 utf-8 utf-8 latin-1 latin-1 utf-16)
+ (list (utf-8-codec) (utf-8-codec) (utf-8-codec) (latin-1-codec) (latin-1-codec) (utf-16-codec))
+ '(lf crlf none lf nel lf))
+(show 'latin-1-raise
+      (raised (lambda ()
+                (let ((out (open-file-output-port path (file-options no-fail) (buffer-mode block)
+                                                  (make-transcoder (latin-1-codec) 'lf 'raise))))
+                  (write-char #\x3BB out)))))
+
+;; One character at a time across the buffer's size: nothing lost or doubled.
+(when (file-exists? path) (delete-file path))
+(let ((out (open-output-file path)))
+  (do ((i 0 (+ i 1))) ((= i 20000)) (write-char (integer->char (+ 97 (mod i 26))) out))
+  (close-port out))
+(let ((bytes (file-bytes)))
+  (show 'long (length bytes) (list-ref bytes 8191) (list-ref bytes 8192) (list-ref bytes 19999)))
+(delete-file path)
+
+(let-values (((out get) (open-string-output-port)))
+  (for-each (lambda (c) (write-char c out)) chars)
+  (put-char out #\z)
+  (show 'string-port (map char->integer (string->list (get))))
+  (close-port out)
+  (show 'closed-output (raised (lambda () (write-char #\a out)))))
+
+(let ((in (open-string-input-port "ab\ncd")))
+  (show 'reads (peek-char in) (read-char in) (peek-char in) (peek-char in) (read-char in) (read-char in)
+        (read-char in) (peek-char in) (read-char in) (peek-char in) (read-char in) (read-char in))
+  (close-port in)
+  (show 'closed-input (raised (lambda () (read-char in))) (raised (lambda () (peek-char in)))))

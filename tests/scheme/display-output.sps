@@ -1,0 +1,43 @@
+;; display and newline: who their conditions name, and when their output
+;; reaches a file. A port on a regular file keeps what display writes until
+;; it fills, is flushed or closed; a device (here /dev/full) is written at
+;; each call, so its failure is raised by that call.
+(import (rnrs) (system))
+
+(define (show . xs) (for-each display xs) (newline))
+(define scratch (or (get-environment-variable "KELP_TEST_TMPDIR") "/tmp"))
+(define name (string-append scratch "/display-output.txt"))
+(define (raised thunk)
+  (guard (e (#t (list (and (who-condition? e) (condition-who e))
+                      (cond ((i/o-write-error? e) 'i/o-write)
+                            ((i/o-port-error? e) 'i/o-port)
+                            ((assertion-violation? e) 'assertion)
+                            (else 'other)))))
+    (thunk)
+    'returned))
+(define (file-text) (call-with-input-file name get-string-all))
+
+(show "bad port: " (raised (lambda () (newline 5))) " " (raised (lambda () (display "x" 5))))
+(show "#f port: " (raised (lambda () (newline #f))))
+(let-values (((p get) (open-string-output-port)))
+  (close-port p)
+  (show "closed port: " (raised (lambda () (newline p))) " " (raised (lambda () (display "x" p)))))
+(define (on-full-device write)
+  (let* ((p (open-output-file "/dev/full"))
+         (r (raised (lambda () (write p)))))
+    (raised (lambda () (close-port p)))
+    r))
+(show "/dev/full: " (on-full-device newline) " " (on-full-device (lambda (p) (display "x" p))))
+
+(when (file-exists? name) (delete-file name))
+(let ((p (open-output-file name)))
+  (display "abc" p)
+  (newline p)
+  (write (file-text))
+  (flush-output-port p)
+  (show " " (file-text))
+  (display 12 p)
+  (close-port p)
+  (write (file-text))
+  (newline))
+(delete-file name)
