@@ -232,6 +232,8 @@ public:
     // memory, no codec decision); false, with nothing changed, otherwise.
     // The caller has checked that the port is open.
     virtual bool quickPutChar(CodePoint c) { return false; }
+    // False for a port whose output can never fail (nothing to arm for).
+    virtual bool outputCanFail() { return true; }
 
     void putString(String* s);
     void putString(const CodePointString& s);

@@ -39,6 +39,14 @@ TextualInputPort* inputArgument(VM* vm, const char* who, int argc, Object* argv,
 
 Object charOrEof(CodePoint c) { return c == -1 ? EofObject : Object::makeChar(c); }
 
+// op under a port-error site, or straight when the port's output cannot fail.
+template <class Op>
+Object outputUnderSite(VM* vm, TextualOutputPort* port, Object portObject, const char* who, Op op)
+{
+    if (!port->outputCanFail()) return op();
+    return withPortErrorSite(vm, portObject, who, op);
+}
+
 }  // namespace
 
 Object writeEx(VM* vm, int argc, Object* argv)
@@ -48,7 +56,7 @@ Object writeEx(VM* vm, int argc, Object* argv)
     Object portObject;
     TextualOutputPort* port = outputArgument(vm, who, argc, argv, portObject);
     if (!port) return UnspecifiedValue;
-    return withPortErrorSite(vm, portObject, who, [&] {
+    return outputUnderSite(vm, port, portObject, who, [&] {
         port->write(argv[0], false);
         return UnspecifiedValue;
     });
@@ -71,7 +79,7 @@ Object sysDisplayEx(VM* vm, int argc, Object* argv)
     Object portObject;
     TextualOutputPort* port = outputArgument(vm, who, argc, argv, portObject);
     if (!port) return UnspecifiedValue;
-    return withPortErrorSite(vm, portObject, who, [&] {
+    return outputUnderSite(vm, port, portObject, who, [&] {
         port->display(argv[0], false);
         if (port->flushesAfterDisplay()) port->flush();
         return UnspecifiedValue;
