@@ -109,20 +109,34 @@ Object readEx(VM* vm, int argc, Object* argv)
     });
 }
 
+namespace {
+
+// The character read-char (peek: peek-char) takes at hand from the port
+// argument (see quickChar), before any check: a closed port or anything but
+// a textual input port gives -2 and the checked path.
+CodePoint quickCharArgument(VM* vm, int argc, Object* argv, bool peek)
+{
+    if (argc > 1) return -2;
+    TextualInputPort* port = asTextualInputPort(argc == 1 ? argv[0] : vm->currentInputPort());
+    return port ? port->quickChar(peek) : -2;
+}
+
+}  // namespace
+
 Object readCharEx(VM* vm, int argc, Object* argv)
 {
+    const CodePoint quick = quickCharArgument(vm, argc, argv, false);
+    if (quick >= 0) return Object::makeChar(quick);
     return readFromInput(vm, "read-char", argc, argv, [vm](Object portObject, TextualInputPort* port) {
-        const CodePoint quick = port->quickChar(false);
-        if (quick >= 0) return Object::makeChar(quick);
         return withPortErrorSite(vm, portObject, "read-char", [port] { return charOrEof(port->getChar()); });
     });
 }
 
 Object peekCharEx(VM* vm, int argc, Object* argv)
 {
+    const CodePoint quick = quickCharArgument(vm, argc, argv, true);
+    if (quick >= 0) return Object::makeChar(quick);
     return readFromInput(vm, "peek-char", argc, argv, [vm](Object portObject, TextualInputPort* port) {
-        const CodePoint quick = port->quickChar(true);
-        if (quick >= 0) return Object::makeChar(quick);
         return withPortErrorSite(vm, portObject, "peek-char", [port] { return charOrEof(port->lookaheadChar()); });
     });
 }
