@@ -317,7 +317,7 @@
                (or (null? tail-rec) (pass2/unassigned? ($lambda.lvars init))))
           (pass2/local-call-embedder lvar init (car local) tail-rec))
          ((and movable (null? tail-rec) (null? rec)
-               (< (iform-count-size-upto ($lambda.body init) SMALL_LAMBDA_SIZE)
+               (< (pass2/inlined-size-upto ($lambda.body init) SMALL_LAMBDA_SIZE)
                   SMALL_LAMBDA_SIZE))
           (pass2/local-call-inliner lvar init (pass2/local-entries ($lambda.calls init))))
          (else (pass2/local-call-optimizer lvar init)))
@@ -412,6 +412,29 @@
 
 ;; Node count of an iform, counting stops at limit.
 (define (iform-count-size-upto iform limit)
+  (pass2/count-size iform limit #f))
+
+;; The size of the code that copying the iform brings in: a call it makes
+;; to a local procedure that pass 2 has yet to place counts that
+;; procedure's body too, when the procedure may be copied itself (it is
+;; not recursive), since every copy of the call joins the procedure's
+;; calls and may receive a copy of its body in turn. Counting only the
+;; calls, chains of small procedures that each call the one before twice
+;; would be copied out to code of exponential size.
+(define (pass2/inlined-size-upto iform limit)
+  (pass2/count-size iform limit #t))
+
+(define (pass2/pending-callee call)
+  (let ((proc ($call.proc call)))
+    (and ($call.type call) (iform-tag? proc $LOCAL-REF)
+         (let ((lam ($lvar.init-val (vector-ref proc 1))))
+           (and (vector? lam) (iform-tag? lam $LAMBDA)
+                (let loop ((es ($lambda.calls lam)) (found #f))
+                  (cond ((null? es) (and found lam))
+                        ((not (eq? ($call.type (caar es)) 'local)) #f)
+                        (else (loop (cdr es) (or found (eq? (caar es) call)))))))))))
+
+(define (pass2/count-size iform limit callees?)
   (define (count x n)
     (if (>= n limit)
         n
@@ -433,7 +456,9 @@
            ((and (eq? tag $CALL) (eq? ($call.type x) 'jump))
             (count-list ($call.args x) (+ n 1)))
            ((eq? tag $CALL)
-            (count-list ($call.args x) (count ($call.proc x) (+ n 1))))
+            (let ((n (count-list ($call.args x) (count ($call.proc x) (+ n 1))))
+                  (callee (and callees? (pass2/pending-callee x))))
+              (if callee (count ($lambda.body callee) n) n)))
            ((eq? tag $CALL-CC) (count (vector-ref x 1) (+ n 1)))
            ((eq? tag $LIST) (count-list (vector-ref x 1) (+ n 1)))
            ((eq? tag $LABEL) (count (vector-ref x 1) (+ n 1)))

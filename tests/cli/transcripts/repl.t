@@ -65,3 +65,18 @@ $ kelp
 $ kelp
 1> kelp>
 = 0
+
+# Standard input that cannot be read (here a directory) ends the loop: the
+# error is reported once and the status is 255, where the loop would fail
+# again at every prompt.
+$ kelp < sub
+1> kelp>
+2> 
+2> Unhandled exception:
+2> 
+2>  Condition components:
+2>  1. &i/o-read 
+2>  2. &who             who: "get-line"
+2>  3. &message         message: "Is a directory"
+2>  4. &irritants       irritants: ()
+= 255

@@ -3,8 +3,9 @@
 ;; parentheses and the brackets balance, evaluates the first datum of the
 ;; text in the interaction environment and writes its value. What is raised
 ;; while a cycle reads or evaluates is printed on the error port, and the
-;; loop goes on; at the end of the input the text read so far is evaluated
-;; and the process exits with status 0.
+;; loop goes on, unless the input port itself fails (status 255); at the end
+;; of the input the text read so far is evaluated and the process exits with
+;; status 0.
 ;;
 ;; Offers: repl, and repl/balanced? for the tests.
 
@@ -34,7 +35,7 @@
 ;; line ending in a comment does not swallow the next one.
 (define (repl/cycle)
   (let read-more ((text #f))
-    (let ((line (get-line (current-input-port))))
+    (let ((line (repl/read-line)))
       (if (eof-object? line)
           (begin
             (when text (repl/evaluate-and-print text))
@@ -43,6 +44,16 @@
             (if (repl/balanced? text)
                 (repl/evaluate-and-print text)
                 (read-more text)))))))
+
+;; A line of the input. A failure of the input port itself (a closed
+;; descriptor, a directory) would come back at every prompt: it is reported
+;; once and ends the process with status 255.
+(define (repl/read-line)
+  (with-exception-handler
+   (lambda (c)
+     (repl/report c)
+     (exit 255))
+   (lambda () (get-line (current-input-port)))))
 
 (define (repl/report c)
   (display "\nUnhandled exception:\n\n" (current-error-port))
