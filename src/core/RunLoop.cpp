@@ -401,6 +401,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
         {Op::VECTOR_LENGTH, Op::BRANCH_NOT_NUMBER_EQUAL, Object(reinterpret_cast<word>(&&F_VECTOR_LENGTH_BRANCH_NOT_NUMBER_EQUAL))},
         {Op::PUSH, Op::REFER_LOCAL_BRANCH_NOT_LT, Object(reinterpret_cast<word>(&&F_PUSH_REFER_LOCAL_BRANCH_NOT_LT))},
         {Op::REFER_GLOBAL, Op::SHIFT_CALL, Object(reinterpret_cast<word>(&&F_REFER_GLOBAL_SHIFT_CALL))},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE_PUSH, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_REFER_FREE_PUSH))},
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL_BRANCH_NOT_LT,
          Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_REFER_LOCAL_BRANCH_NOT_LT))},
         // Three instructions.
@@ -426,6 +427,17 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
          Op::RETURN},
         {Op::REFER_LOCAL, Op::NULL_P, Object(reinterpret_cast<word>(&&F3_LOCAL_NOT_NULL_TEST)), Op::NOT_TEST},
         {Op::REFER_LOCAL, Op::PAIR_P, Object(reinterpret_cast<word>(&&F3_LOCAL_PAIR_TEST)), Op::TEST},
+        {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_VECTOR_REF)), Op::VECTOR_REF},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, Object(reinterpret_cast<word>(&&F3_LOCAL_FREE_BRANCH_NOT_LT)),
+         Op::BRANCH_NOT_LT},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, Object(reinterpret_cast<word>(&&F3_LOCAL_FREE_BRANCH_NOT_LE)),
+         Op::BRANCH_NOT_LE},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, Object(reinterpret_cast<word>(&&F3_LOCAL_FREE_BRANCH_NOT_GT)),
+         Op::BRANCH_NOT_GT},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, Object(reinterpret_cast<word>(&&F3_LOCAL_FREE_BRANCH_NOT_GE)),
+         Op::BRANCH_NOT_GE},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, Object(reinterpret_cast<word>(&&F3_LOCAL_FREE_BRANCH_NOT_NUMBER_EQUAL)),
+         Op::BRANCH_NOT_NUMBER_EQUAL},
         {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_LT)), Op::BRANCH_NOT_LT},
         {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_LE)), Op::BRANCH_NOT_LE},
         {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_GT)), Op::BRANCH_NOT_GT},
@@ -2148,7 +2160,42 @@ F3_PUSH_LOCAL_BRANCH_NOT_GE:
 F3_PUSH_LOCAL_BRANCH_NOT_NUMBER_EQUAL:
     PUSH_LOCAL_BRANCH(Cmp::Eq)
 #undef PUSH_LOCAL_BRANCH
+
+    // REFER_LOCAL_PUSH a; REFER_FREE f; and a compare-and-branch: a loop's
+    // test against a bound it has captured.
+#define LOCAL_FREE_BRANCH(kind) FIXNUM_BRANCH(kind, LOCAL(pc[0]), FREE(pc[2]), L_REFER_LOCAL_PUSH, 4, true)
+F3_LOCAL_FREE_BRANCH_NOT_LT:
+    LOCAL_FREE_BRANCH(Cmp::Lt)
+F3_LOCAL_FREE_BRANCH_NOT_LE:
+    LOCAL_FREE_BRANCH(Cmp::Le)
+F3_LOCAL_FREE_BRANCH_NOT_GT:
+    LOCAL_FREE_BRANCH(Cmp::Gt)
+F3_LOCAL_FREE_BRANCH_NOT_GE:
+    LOCAL_FREE_BRANCH(Cmp::Ge)
+F3_LOCAL_FREE_BRANCH_NOT_NUMBER_EQUAL:
+    LOCAL_FREE_BRANCH(Cmp::Eq)
+#undef LOCAL_FREE_BRANCH
 #undef FIXNUM_BRANCH
+
+    // PUSH; REFER_LOCAL k; VECTOR_REF: the vector in ac at a fixnum local.
+    // pc is at REFER_LOCAL's word, then k and VECTOR_REF's word.
+F3_PUSH_LOCAL_VECTOR_REF: {
+    const Object k = LOCAL(pc[1]);
+    if (!ac.isVector() || !k.isFixnum() ||
+        static_cast<uint64_t>(k.toFixnum()) >= static_cast<uint64_t>(ac.toVector()->length())) {
+        goto L_PUSH;
+    }
+    ac = ac.toVector()->data()[k.toFixnum()];
+    SET_ONE_VALUE();
+    pc += 3;
+    NEXT;
+}
+
+F_REFER_LOCAL_PUSH_REFER_FREE_PUSH:
+    PUSH(LOCAL(pc[0]));
+    PUSH(FREE(pc[2]));
+    pc += 3;
+    NEXT;
 
     // REFER_LOCAL a; NULL_P; NOT_TEST and REFER_LOCAL a; PAIR_P; TEST: a test
     // of a local. pc is at a, then the two words and the test's offset.

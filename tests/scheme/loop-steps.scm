@@ -34,6 +34,11 @@
     (if (pair? l) (loop (cdr l) (+ n 1)) (list n l))))
 (define (plus-three n) (+ n 3))    ; a local and a constant as the value returned
 (define (minus-three n) (- n 3))
+(define (counter-below n)          ; a loop bound the loop's closure captured
+  (lambda (start) (let loop ((i start) (c 0)) (if (< i n) (loop (+ i 1) (+ c 1)) (list c i)))))
+(define (counter-to n)
+  (lambda (start) (let loop ((i start) (c 0)) (if (= i n) (list c i) (loop (+ i 1) (+ c 1))))))
+(define (element m i k) (vector-ref (vector-ref m i) k))  ; a vector in ac at a local
 (define (vector-total v)           ; the test (= i (vector-length v))
   (do ((i 0 (+ i 1)) (acc 0 (+ acc (vector-ref v i)))) ((= i (vector-length v)) acc)))
 (define (first-above v limit)      ; ac pushed and compared with a local
@@ -65,6 +70,13 @@
        (plus-three 1) (plus-three (+ big 5)) (plus-three 0.5) (plus-three 1/2)
        (minus-three 1) (minus-three (- (+ big 5))) (minus-three 0.5)
        (guard (e (#t 'not-a-number)) (plus-three "1"))
+       ((counter-below 5) 0) ((counter-below 5) 7) ((counter-below 2.5) 0) ((counter-below (+ big 8)) big)
+       ((counter-to 3) 0) ((counter-to 3.0) 1)
+       (guard (e (#t 'not-a-number)) ((counter-below 'x) 0))
+       (element (vector (vector 1 2) (vector 3 4)) 1 0) (element (vector (vector 1 2)) 0 1)
+       (guard (e (#t 'bad-index)) (element (vector (vector 1 2)) 0 2))
+       (guard (e (#t 'bad-index)) (element (vector (vector 1 2)) 0 1.0))
+       (guard (e (#t 'not-a-vector)) (element (vector "ab") 0 0))
        (guard (e (#t 'not-a-number)) (up-from 'a 10))
        (guard (e (#t 'not-a-number)) (sum-three (vector 1 'b 3 0)))
        (guard (e (#t 'not-a-number)) (first-above (vector 1 'c) 5))))
