@@ -63,6 +63,20 @@ awk -v n=$n 'BEGIN {
 }' >lets.sps
 check lets $((n - 1))
 
+# The -5 mode's let* of as many bindings (checking the bindings after each
+# one again made it quadratic: minutes at this size).
+awk -v n=$n 'BEGIN {
+  printf "(display (let* ("
+  for (i = 0; i < n; i++) printf "(x%d %d) ", i, i
+  printf ") (+ x0 x%d)))\n", n - 1
+}' >let-star.scm
+out=$(timeout 600 "$kelp" -5 let-star.scm 2>err)
+if [ $? -ne 0 ] || [ "$out" != "$((n - 1))" ]; then
+  echo "FAIL: -5 let* ($n): output: $(echo "$out" | head -c 200)"
+  head -c 600 err
+  status=1
+fi
+
 cat >cyclic.sps <<'SPS'
 (import (rnrs) (rnrs eval) (rnrs mutable-pairs))
 (define self (list 'f 1))

@@ -286,16 +286,17 @@
           (else (eq? l sym))))
   (in-forms? forms))
 
+;; All the nested lets at once: each inner let* would check the bindings
+;; after it again, which made a long let* quadratic.
 (define (pass1/expand-let* form)
-  (let ((bindings (cadr form))
-        (body (cddr form)))
+  (let ((body (cddr form)))
     (pass1/expand
-     (pass1/with-source
-      (if (or (null? bindings) (null? (cdr bindings)))
-          (cons 'let (cons bindings body))
-          (list 'let (list (car bindings))
-                (pass1/with-source (cons 'let* (cons (cdr bindings) body)) form)))
-      form))))
+     (let nest ((bindings (cadr form)))
+       (pass1/with-source
+        (if (or (null? bindings) (null? (cdr bindings)))
+            (cons 'let (cons bindings body))
+            (list 'let (list (car bindings)) (nest (cdr bindings))))
+        form)))))
 
 (define (pass1/expand-lambda form)
   (if (pair? (cdr form))
