@@ -1672,6 +1672,24 @@ F_SHIFTJ_3_LOCAL_JMP:
     SHIFTJ_LOCAL_JMP_OF(3)
 #undef SHIFTJ_LOCAL_JMP_OF
 
+// The common case of a fused vector-ref: the fixnum k indexes the vector v,
+// else the first instruction runs on its own (`first`). `pops` words go
+// from the stack and pc moves by `advance`.
+#define VECTOR_AT(v, k, first, pops, advance)                                                          \
+    {                                                                                              \
+        const Object v_ = (v);                                                                     \
+        const Object k_ = (k);                                                                     \
+        if (!v_.isVector() || !k_.isFixnum() ||                                                    \
+            static_cast<uint64_t>(k_.toFixnum()) >= static_cast<uint64_t>(v_.toVector()->length())) { \
+            goto first;                                                                            \
+        }                                                                                          \
+        sp -= (pops);                                                                              \
+        ac = v_.toVector()->data()[k_.toFixnum()];                                                 \
+        SET_ONE_VALUE();                                                                           \
+        pc += (advance);                                                                           \
+        NEXT;                                                                                      \
+    }
+
     // REFER_LOCAL_PUSH i; REFER_LOCAL j; and a third instruction: pc is at
     // i, then REFER_LOCAL's word and j, then the third's word and operands.
 // The common case of a fused compare-and-branch: a and b fixnums, else the
@@ -1738,18 +1756,8 @@ F3_LOCALS_CDR_PUSH:
     pc += 4;
     NEXT;
 
-F3_LOCALS_VECTOR_REF: {
-    x = LOCAL(pc[0]);
-    const Object k = LOCAL(pc[2]);
-    if (!x.isVector() || !k.isFixnum() ||
-        static_cast<uint64_t>(k.toFixnum()) >= static_cast<uint64_t>(x.toVector()->length())) {
-        goto L_REFER_LOCAL_PUSH;
-    }
-    ac = x.toVector()->data()[k.toFixnum()];
-    SET_ONE_VALUE();
-    pc += 4;
-    NEXT;
-}
+F3_LOCALS_VECTOR_REF:
+    VECTOR_AT(LOCAL(pc[0]), LOCAL(pc[2]), L_REFER_LOCAL_PUSH, 0, 4)
 
 F_REFER_LOCAL_PUSH_REFER_LOCAL:
     PUSH(LOCAL(pc[0]));
@@ -1782,19 +1790,8 @@ F_REFER_LOCAL_CDR_PUSH:
     pc += 2;
     NEXT;
 
-F_REFER_LOCAL_VECTOR_REF: {
-    const Object k = LOCAL(pc[0]);
-    x = sp[-1];
-    if (!x.isVector() || !k.isFixnum() ||
-        static_cast<uint64_t>(k.toFixnum()) >= static_cast<uint64_t>(x.toVector()->length())) {
-        goto L_REFER_LOCAL;
-    }
-    sp--;
-    ac = x.toVector()->data()[k.toFixnum()];
-    SET_ONE_VALUE();
-    pc += 2;
-    NEXT;
-}
+F_REFER_LOCAL_VECTOR_REF:
+    VECTOR_AT(sp[-1], LOCAL(pc[0]), L_REFER_LOCAL, 1, 2)
 
 F_REFER_LOCAL_RETURN:
     ac = LOCAL(pc[0]);
@@ -2179,23 +2176,15 @@ F3_LOCAL_FREE_BRANCH_NOT_NUMBER_EQUAL:
 
     // PUSH; REFER_LOCAL k; VECTOR_REF: the vector in ac at a fixnum local.
     // pc is at REFER_LOCAL's word, then k and VECTOR_REF's word.
-F3_PUSH_LOCAL_VECTOR_REF: {
-    const Object k = LOCAL(pc[1]);
-    if (!ac.isVector() || !k.isFixnum() ||
-        static_cast<uint64_t>(k.toFixnum()) >= static_cast<uint64_t>(ac.toVector()->length())) {
-        goto L_PUSH;
-    }
-    ac = ac.toVector()->data()[k.toFixnum()];
-    SET_ONE_VALUE();
-    pc += 3;
-    NEXT;
-}
+F3_PUSH_LOCAL_VECTOR_REF:
+    VECTOR_AT(ac, LOCAL(pc[1]), L_PUSH, 0, 3)
 
 F_REFER_LOCAL_PUSH_REFER_FREE_PUSH:
     PUSH(LOCAL(pc[0]));
     PUSH(FREE(pc[2]));
     pc += 3;
     NEXT;
+#undef VECTOR_AT
 
     // REFER_LOCAL a; NULL_P; NOT_TEST and REFER_LOCAL a; PAIR_P; TEST: a test
     // of a local. pc is at a, then the two words and the test's offset.
