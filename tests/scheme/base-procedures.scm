@@ -103,6 +103,10 @@
  (rotate-bit-field-count (bitwise-rotate-bit-field 6 0 4 -1))
  (rotate-bit-field-order (bitwise-rotate-bit-field 6 4 0 1))
  (reverse-bit-field-order (bitwise-reverse-bit-field 6 4 0))
+ ;; a field of 2^29 bits takes the time its numbers' lengths need
+ (reverse-bit-field-wide (list (bitwise-reverse-bit-field -12345 3 40)
+                               (bitwise-length (bitwise-reverse-bit-field (expt 2 100) 7 536870911))
+                               (bitwise-reverse-bit-field 255 57343 536870912)))
  (copy-bit-field-type (bitwise-copy-bit-field 1.5 0 2 1))
  ;; enumerations
  (indexer-duplicates (map (enum-set-indexer (make-enumeration '(a b a c))) '(a b c)))

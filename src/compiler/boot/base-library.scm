@@ -1212,13 +1212,18 @@
                (rotated (bitwise-ior (bitwise-arithmetic-shift-left field count)
                                      (bitwise-arithmetic-shift-right field (- width count)))))
           (bitwise-copy-bit-field n start end rotated)))))
+;; The field's binary digits read backwards, followed by the zeros that
+;; stood in front of its highest one: time in proportion to the numbers'
+;; lengths (swapping bit by bit took the field's width times as long).
 (define (bitwise-reverse-bit-field n start end)
   (check-bit-field 'bitwise-reverse-bit-field n start end)
-  (let loop ((i start) (j (- end 1)) (n n))
-    (if (>= i j)
+  (let ((width (- end start)))
+    (if (< width 2)
         n
-        (let ((bi (bitwise-bit-field n i (+ i 1))) (bj (bitwise-bit-field n j (+ j 1))))
-          (loop (+ i 1) (- j 1) (bitwise-copy-bit (bitwise-copy-bit n i bj) j bi))))))
+        (let* ((digits (number->string (bitwise-bit-field n start end) 2))
+               (reversed (string->number (list->string (reverse (string->list digits))) 2)))
+          (bitwise-copy-bit-field n start end
+                                  (bitwise-arithmetic-shift-left reversed (- width (string-length digits))))))))
 
 (define (check-endianness who e)
   (unless (memq e '(big little))
