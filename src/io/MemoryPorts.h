@@ -78,6 +78,8 @@ public:
         putChar(c);
         return true;
     }
+    bool flushesAfterDisplay() override { return false; }
+    bool outputCanFail() override { return false; }
 
     // A copy of the whole accumulated text, whatever the position.
     CodePointString getString() { return buffer_; }

@@ -190,7 +190,8 @@ public:
     // The next character as getChar (or, with peek, lookaheadChar) would
     // give it, when the port has it at hand without a read that could fail,
     // a codec decision or line-end folding; -2 otherwise (then the caller
-    // takes the general path). No state changes on -2.
+    // takes the general path). No state changes on -2; a closed port always
+    // answers -2, so the caller may try this before its checks.
     virtual CodePoint quickChar(bool peek) { return -2; }
     // The next line as a new String (the linefeed dropped), or EofObject.
     virtual Object getLine();
@@ -232,6 +233,8 @@ public:
     // memory, no codec decision); false, with nothing changed, otherwise.
     // The caller has checked that the port is open.
     virtual bool quickPutChar(CodePoint c) { return false; }
+    // False for a port whose output can never fail (nothing to arm for).
+    virtual bool outputCanFail() { return true; }
 
     void putString(String* s);
     void putString(const CodePointString& s);

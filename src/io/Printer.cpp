@@ -282,8 +282,18 @@ void Printer::printObject(Object obj, bool isWrite)
 {
     char buf[64];
     if (obj.isFixnum()) {
-        std::snprintf(buf, sizeof buf, "%" PRId64, obj.toFixnum());
-        put(buf);
+        // Digits from the end, without printf: numbers are most of what
+        // programs print.
+        const int64_t n = obj.toFixnum();
+        uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+        char* p = buf + sizeof buf;
+        *--p = '\0';
+        do {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (n < 0) *--p = '-';
+        put(p);
     } else if (obj.isChar()) {
         printChar(obj.toChar(), isWrite);
     } else if (obj.isImmediate()) {

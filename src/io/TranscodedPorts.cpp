@@ -1,6 +1,7 @@
 // Transcoded textual ports.
 #include "io/TranscodedPorts.h"
 
+#include "io/FilePorts.h"
 #include "io/QuietClose.h"
 
 namespace scheme {
@@ -31,9 +32,26 @@ CodePointString bracketName(const char* head, Port* inner)
 // Input ------------------------------------------------------------------
 
 TranscodedTextualInputPort::TranscodedTextualInputPort(BinaryInputPort* port, Transcoder* transcoder)
-    : port_(port), transcoder_(transcoder), isClosed_(false)
+    : port_(port), transcoder_(transcoder), asciiBuffered_(nullptr), isClosed_(false)
 {
     if (wrapsFile(port_)) registerFinalizer();
+    if (transcoder_->bytesAreAscii()) asciiBuffered_ = dynamic_cast<BufferedFileBinaryInputPort*>(port_);
+}
+
+CodePoint TranscodedTextualInputPort::quickChar(bool peek)
+{
+    if (isClosed_) return -2;
+    if (asciiBuffered_ == nullptr || !state_.buffer.empty() || state_.isBeginning) {
+        return transcoder_->quickChar(port_, state_, peek);
+    }
+    // As Transcoder::quickChar for a byte in the buffer.
+    const int b = asciiBuffered_->BufferedFileBinaryInputPort::takeBufferedU8(true);
+    if (b < 0 || b >= 0x80 || b == '\r') return -2;
+    if (!peek) {
+        asciiBuffered_->BufferedFileBinaryInputPort::takeBufferedU8(false);
+        if (b == '\n') state_.lineNumber++;
+    }
+    return b;
 }
 
 TranscodedTextualInputPort::~TranscodedTextualInputPort()

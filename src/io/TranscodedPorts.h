@@ -22,6 +22,8 @@
 
 namespace scheme {
 
+class BufferedFileBinaryInputPort;
+
 class TranscodedTextualInputPort : public TextualInputPort {
 public:
     TranscodedTextualInputPort(BinaryInputPort* port, Transcoder* transcoder);
@@ -33,10 +35,7 @@ public:
     CodePointString sourceName() override { return port_->sourceName(); }
 
     CodePoint getChar() override;
-    CodePoint quickChar(bool peek) override
-    {
-        return isClosed_ ? -2 : transcoder_->quickChar(port_, state_, peek);
-    }
+    CodePoint quickChar(bool peek) override;
     int lineNumber() override { return state_.lineNumber; }
     void unGetChar(CodePoint c) override { Transcoder::unGetChar(state_, c); }
     Transcoder* transcoder() override { return transcoder_; }
@@ -46,6 +45,9 @@ public:
 private:
     BinaryInputPort* port_;
     Transcoder* transcoder_;
+    // port_ when it is a buffered file port whose ASCII bytes the transcoder
+    // takes as they are (quickChar reaches its buffer without a virtual call).
+    BufferedFileBinaryInputPort* asciiBuffered_;
     bool isClosed_;
     TranscoderReadState state_;
 };

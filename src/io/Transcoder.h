@@ -87,6 +87,8 @@ public:
     // end-of-line style leave as one byte, when the port has room for it in
     // memory; false, with nothing changed, otherwise.
     bool quickPutChar(BinaryOutputPort* port, CodePoint c);
+    // The codec decodes and encodes a character below 0x80 as that byte.
+    bool bytesAreAscii() const { return bytesAreAscii_; }
 
 private:
     CodePoint rawGetChar(BinaryInputPort* port, TranscoderReadState& state);

@@ -56,3 +56,12 @@
         (read-char in) (peek-char in) (read-char in) (peek-char in) (read-char in) (read-char in))
   (close-port in)
   (show 'closed-input (raised (lambda () (read-char in))) (raised (lambda () (peek-char in)))))
+
+;; A closed file port with characters still in its buffer gives none of them.
+(call-with-output-file path (lambda (out) (display "xyz" out)))
+(let ((in (open-input-file path)))
+  (show 'file-reads (read-char in) (peek-char in) (apply read-char (list in)) (apply peek-char (list in)))
+  (close-port in)
+  (show 'closed-file (raised (lambda () (read-char in))) (raised (lambda () (apply read-char (list in))))
+        (raised (lambda () (peek-char in)))))
+(delete-file path)

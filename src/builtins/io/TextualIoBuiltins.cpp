@@ -39,6 +39,14 @@ TextualInputPort* inputArgument(VM* vm, const char* who, int argc, Object* argv,
 
 Object charOrEof(CodePoint c) { return c == -1 ? EofObject : Object::makeChar(c); }
 
+// op under a port-error site, or straight when the port's output cannot fail.
+template <class Op>
+Object outputUnderSite(VM* vm, TextualOutputPort* port, Object portObject, const char* who, Op op)
+{
+    if (!port->outputCanFail()) return op();
+    return withPortErrorSite(vm, portObject, who, op);
+}
+
 }  // namespace
 
 Object writeEx(VM* vm, int argc, Object* argv)
@@ -48,7 +56,7 @@ Object writeEx(VM* vm, int argc, Object* argv)
     Object portObject;
     TextualOutputPort* port = outputArgument(vm, who, argc, argv, portObject);
     if (!port) return UnspecifiedValue;
-    return withPortErrorSite(vm, portObject, who, [&] {
+    return outputUnderSite(vm, port, portObject, who, [&] {
         port->write(argv[0], false);
         return UnspecifiedValue;
     });
@@ -71,7 +79,7 @@ Object sysDisplayEx(VM* vm, int argc, Object* argv)
     Object portObject;
     TextualOutputPort* port = outputArgument(vm, who, argc, argv, portObject);
     if (!port) return UnspecifiedValue;
-    return withPortErrorSite(vm, portObject, who, [&] {
+    return outputUnderSite(vm, port, portObject, who, [&] {
         port->display(argv[0], false);
         if (port->flushesAfterDisplay()) port->flush();
         return UnspecifiedValue;
@@ -101,20 +109,34 @@ Object readEx(VM* vm, int argc, Object* argv)
     });
 }
 
+namespace {
+
+// The character read-char (peek: peek-char) takes at hand from the port
+// argument (see quickChar), before any check: a closed port or anything but
+// a textual input port gives -2 and the checked path.
+CodePoint quickCharArgument(VM* vm, int argc, Object* argv, bool peek)
+{
+    if (argc > 1) return -2;
+    TextualInputPort* port = asTextualInputPort(argc == 1 ? argv[0] : vm->currentInputPort());
+    return port ? port->quickChar(peek) : -2;
+}
+
+}  // namespace
+
 Object readCharEx(VM* vm, int argc, Object* argv)
 {
+    const CodePoint quick = quickCharArgument(vm, argc, argv, false);
+    if (quick >= 0) return Object::makeChar(quick);
     return readFromInput(vm, "read-char", argc, argv, [vm](Object portObject, TextualInputPort* port) {
-        const CodePoint quick = port->quickChar(false);
-        if (quick >= 0) return Object::makeChar(quick);
         return withPortErrorSite(vm, portObject, "read-char", [port] { return charOrEof(port->getChar()); });
     });
 }
 
 Object peekCharEx(VM* vm, int argc, Object* argv)
 {
+    const CodePoint quick = quickCharArgument(vm, argc, argv, true);
+    if (quick >= 0) return Object::makeChar(quick);
     return readFromInput(vm, "peek-char", argc, argv, [vm](Object portObject, TextualInputPort* port) {
-        const CodePoint quick = port->quickChar(true);
-        if (quick >= 0) return Object::makeChar(quick);
         return withPortErrorSite(vm, portObject, "peek-char", [port] { return charOrEof(port->lookaheadChar()); });
     });
 }
