@@ -250,7 +250,7 @@
 
 (define (foldl f seed l . ls)
   (if (null? ls)
-      (foldl1 f seed l)
+      (begin (check-not-circular 'foldl l) (foldl1 f seed l))
       (let loop ((acc seed) (lists (cons l ls)))
         (if (null*? lists)
             acc
@@ -290,7 +290,7 @@
 
 (define (fold f seed l . ls)
   (if (null? ls)
-      (let loop ((acc seed) (l l))
+      (let loop ((acc seed) (l (check-not-circular 'fold l)))
         (if (pair? l) (loop (f (car l) acc) (cdr l)) acc))
       (let loop ((acc seed) (lists (cons l ls)))
         (if (null*? lists)
@@ -309,6 +309,17 @@
 
 (define (circular-list-violation who l)
   (assertion-violation who "circular list" l))
+
+;; l, unless walking it by cdrs comes back on itself. The folds that stop
+;; quietly at an improper tail walk all of it.
+(define (check-not-circular who l)
+  (if (or (list? l)
+          (let loop ((slow l) (fast l))
+            (cond ((not (and (pair? fast) (pair? (cdr fast)))) #t)
+                  ((eq? (cdr slow) (cddr fast)) #f)
+                  (else (loop (cdr slow) (cddr fast))))))
+      l
+      (circular-list-violation who l)))
 
 ;; The first pair from p on whose element satisfies hit?, or #f.
 (define (list-walk-careful who l p hit?)
@@ -640,7 +651,7 @@
     (let loop ((i (- end 1)) (acc '()))
       (if (< i start) acc (loop (- i 1) (cons (string-ref s i) acc))))))
 
-(define (suma l) (foldl1 + 0 l))
+(define (suma l) (foldl1 + 0 (check-not-circular 'suma l)))
 
 (define (get-closure-name proc) (%get-closure-name proc))
 
