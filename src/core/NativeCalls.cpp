@@ -160,6 +160,14 @@ bool loopStepAt(const Object* source, int i, int n, LoopStep* step, int* size)
         return true;
     }
     if (op != Op::REFER_LOCAL_PUSH) return false;
+    if (isInstructionAt(source, i + 2, n) && opAt(source, i + 2) == Op::REFER_LOCAL_PUSH &&
+        isInstructionAt(source, i + 4, n) && opAt(source, i + 4) == Op::REFER_LOCAL && isInstructionAt(source, i + 6, n) &&
+        opAt(source, i + 6) == Op::VECTOR_REF && isInstructionAt(source, i + 7, n) &&
+        opAt(source, i + 7) == Op::NUMBER_ADD_PUSH) {
+        *step = LoopStep::LocalPlusElement;
+        *size = 8;
+        return true;
+    }
     if (isInstructionAt(source, i + 2, n) && opAt(source, i + 2) == Op::REFER_LOCAL && isInstructionAt(source, i + 4, n) &&
         opAt(source, i + 4) == Op::NUMBER_ADD_PUSH) {
         *step = LoopStep::LocalsPlus;

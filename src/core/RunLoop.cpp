@@ -123,6 +123,17 @@ inline bool subtractFixnums(Object a, Object b, Object* result)
     return true;
 }
 
+// a plus the element k of the vector v, all fixnums and k in range.
+inline bool addElement(Object a, Object v, Object k, Object* result)
+{
+    if (!v.isVector() || !k.isFixnum() ||
+        static_cast<uint64_t>(k.toFixnum()) >= static_cast<uint64_t>(v.toVector()->length())) {
+        return false;
+    }
+    const Object e = v.toVector()->data()[k.toFixnum()];
+    return bothFixnums(a, e) && addFixnums(a, e, result);
+}
+
 enum class Cmp { Lt, Le, Gt, Ge, Eq };
 
 template <class T>
@@ -279,7 +290,7 @@ const Object* shiftjLoopHandlerTable;
 Object addPushLoopHandlerValues[4];
 const Object (*stepLoopHandlerTable)[4];
 Object vectorLengthTestHandler;
-const Object (*twoStepHandlerTable)[4];
+const Object (*twoStepHandlerTable)[5];
 }  // namespace
 
 Object twoStepLoopHandler(LoopStep first, LoopStep second)
@@ -478,12 +489,13 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
              Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_2)), Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_3))},
         };
         stepLoopHandlerTable = stepLoops;
-        static const Object twoSteps[5][4] = {
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_0_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_3))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_1_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_3))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_2_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_3))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_3_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_3))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_4_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_3))},
+        static const Object twoSteps[6][5] = {
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_0_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_3)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_4))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_1_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_3)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_4))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_2_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_3)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_4))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_3_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_3)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_4))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_4_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_3)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_4))},
+            {Object(reinterpret_cast<word>(&&F_TWO_STEP_5_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_5_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_5_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_5_3)), Object(reinterpret_cast<word>(&&F_TWO_STEP_5_4))},
         };
         twoStepHandlerTable = twoSteps;
         vectorLengthTestHandler = Object(reinterpret_cast<word>(&&F4_LOCAL_IS_VECTOR_LENGTH));
@@ -2022,18 +2034,22 @@ F_LOCALS_PLUS_LOOP_3:
     // The last two new values of a loop and its back-edge SHIFTJ 2 n 0;
     // LOCAL_JMP, each value one of the steps above (a local plus or minus a
     // constant, the sum of two locals), the cdr of a local (REFER_LOCAL a;
-    // CDR_PUSH) or, the first only, a local as it is (REFER_LOCAL_PUSH a): both computed and put in their places at once,
+    // CDR_PUSH), a local plus a vector's element (REFER_LOCAL_PUSH a;
+    // REFER_LOCAL_PUSH v; REFER_LOCAL k; VECTOR_REF; NUMBER_ADD_PUSH) or, the
+    // first only, a local as it is (REFER_LOCAL_PUSH a): both computed and put in their places at once,
     // or else the first instruction runs on its own. A step's words run from
     // its first operand to the next step's first operand.
 #define STEP_PLUS_CONSTANT_WORDS 4
 #define STEP_MINUS_CONSTANT_WORDS 4
 #define STEP_LOCALS_PLUS_WORDS 5
 #define STEP_LOCAL_CDR_WORDS 3
+#define STEP_LOCAL_PLUS_ELEMENT_WORDS 8
 #define STEP_LOCAL_WORDS 2
 #define STEP_PLUS_CONSTANT_FIRST L_REFER_LOCAL_PUSH_CONSTANT
 #define STEP_MINUS_CONSTANT_FIRST L_REFER_LOCAL_PUSH_CONSTANT
 #define STEP_LOCALS_PLUS_FIRST L_REFER_LOCAL_PUSH
 #define STEP_LOCAL_CDR_FIRST L_REFER_LOCAL
+#define STEP_LOCAL_PLUS_ELEMENT_FIRST L_REFER_LOCAL_PUSH
 #define STEP_LOCAL_FIRST L_REFER_LOCAL_PUSH
 #define STEP_PLUS_CONSTANT_VALUE(q, out) (bothFixnums(LOCAL((q)[0]), (q)[1]) && addFixnums(LOCAL((q)[0]), (q)[1], &(out)))
 #define STEP_MINUS_CONSTANT_VALUE(q, out) \
@@ -2047,6 +2063,8 @@ F_LOCALS_PLUS_LOOP_3:
 #define STEP_MINUS_CONSTANT_AC(q, v) (v)
 #define STEP_LOCALS_PLUS_AC(q, v) (v)
 #define STEP_LOCAL_CDR_AC(q, v) LOCAL((q)[0])
+#define STEP_LOCAL_PLUS_ELEMENT_VALUE(q, out) addElement(LOCAL((q)[0]), LOCAL((q)[2]), LOCAL((q)[4]), &(out))
+#define STEP_LOCAL_PLUS_ELEMENT_AC(q, v) (v)
 #define TWO_STEP_LOOP(first, second)                                                          \
     {                                                                                         \
         Object v1, v2;                                                                        \
@@ -2080,6 +2098,8 @@ F_TWO_STEP_0_2:
     TWO_STEP_LOOP(STEP_PLUS_CONSTANT, STEP_LOCALS_PLUS)
 F_TWO_STEP_0_3:
     TWO_STEP_LOOP(STEP_PLUS_CONSTANT, STEP_LOCAL_CDR)
+F_TWO_STEP_0_4:
+    TWO_STEP_LOOP(STEP_PLUS_CONSTANT, STEP_LOCAL_PLUS_ELEMENT)
 F_TWO_STEP_1_0:
     TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_PLUS_CONSTANT)
 F_TWO_STEP_1_1:
@@ -2088,6 +2108,8 @@ F_TWO_STEP_1_2:
     TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_LOCALS_PLUS)
 F_TWO_STEP_1_3:
     TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_LOCAL_CDR)
+F_TWO_STEP_1_4:
+    TWO_STEP_LOOP(STEP_MINUS_CONSTANT, STEP_LOCAL_PLUS_ELEMENT)
 F_TWO_STEP_2_0:
     TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_PLUS_CONSTANT)
 F_TWO_STEP_2_1:
@@ -2096,6 +2118,8 @@ F_TWO_STEP_2_2:
     TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_LOCALS_PLUS)
 F_TWO_STEP_2_3:
     TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_LOCAL_CDR)
+F_TWO_STEP_2_4:
+    TWO_STEP_LOOP(STEP_LOCALS_PLUS, STEP_LOCAL_PLUS_ELEMENT)
 F_TWO_STEP_3_0:
     TWO_STEP_LOOP(STEP_LOCAL_CDR, STEP_PLUS_CONSTANT)
 F_TWO_STEP_3_1:
@@ -2104,14 +2128,28 @@ F_TWO_STEP_3_2:
     TWO_STEP_LOOP(STEP_LOCAL_CDR, STEP_LOCALS_PLUS)
 F_TWO_STEP_3_3:
     TWO_STEP_LOOP(STEP_LOCAL_CDR, STEP_LOCAL_CDR)
+F_TWO_STEP_3_4:
+    TWO_STEP_LOOP(STEP_LOCAL_CDR, STEP_LOCAL_PLUS_ELEMENT)
 F_TWO_STEP_4_0:
-    TWO_STEP_LOOP(STEP_LOCAL, STEP_PLUS_CONSTANT)
+    TWO_STEP_LOOP(STEP_LOCAL_PLUS_ELEMENT, STEP_PLUS_CONSTANT)
 F_TWO_STEP_4_1:
-    TWO_STEP_LOOP(STEP_LOCAL, STEP_MINUS_CONSTANT)
+    TWO_STEP_LOOP(STEP_LOCAL_PLUS_ELEMENT, STEP_MINUS_CONSTANT)
 F_TWO_STEP_4_2:
-    TWO_STEP_LOOP(STEP_LOCAL, STEP_LOCALS_PLUS)
+    TWO_STEP_LOOP(STEP_LOCAL_PLUS_ELEMENT, STEP_LOCALS_PLUS)
 F_TWO_STEP_4_3:
+    TWO_STEP_LOOP(STEP_LOCAL_PLUS_ELEMENT, STEP_LOCAL_CDR)
+F_TWO_STEP_4_4:
+    TWO_STEP_LOOP(STEP_LOCAL_PLUS_ELEMENT, STEP_LOCAL_PLUS_ELEMENT)
+F_TWO_STEP_5_0:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_PLUS_CONSTANT)
+F_TWO_STEP_5_1:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_MINUS_CONSTANT)
+F_TWO_STEP_5_2:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_LOCALS_PLUS)
+F_TWO_STEP_5_3:
     TWO_STEP_LOOP(STEP_LOCAL, STEP_LOCAL_CDR)
+F_TWO_STEP_5_4:
+    TWO_STEP_LOOP(STEP_LOCAL, STEP_LOCAL_PLUS_ELEMENT)
 #undef TWO_STEP_LOOP
 #undef STEP_PLUS_CONSTANT_WORDS
 #undef STEP_MINUS_CONSTANT_WORDS
@@ -2125,6 +2163,10 @@ F_TWO_STEP_4_3:
 #undef STEP_MINUS_CONSTANT_VALUE
 #undef STEP_LOCALS_PLUS_VALUE
 #undef STEP_LOCAL_VALUE
+#undef STEP_LOCAL_PLUS_ELEMENT_AC
+#undef STEP_LOCAL_PLUS_ELEMENT_VALUE
+#undef STEP_LOCAL_PLUS_ELEMENT_FIRST
+#undef STEP_LOCAL_PLUS_ELEMENT_WORDS
 #undef STEP_LOCAL_CDR_AC
 #undef STEP_LOCALS_PLUS_AC
 #undef STEP_MINUS_CONSTANT_AC

@@ -52,8 +52,10 @@ Object stepLoopHandler(StepLoop kind, int loopVariables);
 // SHIFTJ 2 n 0; LOCAL_JMP: PlusConstant and MinusConstant are
 // REFER_LOCAL_PUSH_CONSTANT with NUMBER_ADD_PUSH / NUMBER_SUB_PUSH,
 // LocalsPlus REFER_LOCAL_PUSH; REFER_LOCAL; NUMBER_ADD_PUSH, LocalCdr
-// REFER_LOCAL; CDR_PUSH, Local (the first only, else 0) REFER_LOCAL_PUSH.
-enum class LoopStep { PlusConstant = 0, MinusConstant = 1, LocalsPlus = 2, LocalCdr = 3, Local = 4 };
+// REFER_LOCAL; CDR_PUSH, LocalPlusElement REFER_LOCAL_PUSH; REFER_LOCAL_PUSH;
+// REFER_LOCAL; VECTOR_REF; NUMBER_ADD_PUSH, Local (the first only, else 0)
+// REFER_LOCAL_PUSH.
+enum class LoopStep { PlusConstant = 0, MinusConstant = 1, LocalsPlus = 2, LocalCdr = 3, LocalPlusElement = 4, Local = 5 };
 Object twoStepLoopHandler(LoopStep first, LoopStep second);
 // REFER_LOCAL_PUSH i; REFER_LOCAL v; VECTOR_LENGTH; BRANCH_NOT_NUMBER_EQUAL
 // fused: the test of a loop over a vector.

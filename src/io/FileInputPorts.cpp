@@ -70,6 +70,7 @@ int FileBinaryInputPort::getU8()
         return b;
     }
     uint8_t b;
+    beforeReading(file_);
     const int64_t n = file_->read(&b, 1);
     if (n < 0) escapeWithFileError(IoErrorRead, file_);
     if (n == 0) return -1;  // end of file: the position stays
@@ -81,6 +82,7 @@ int FileBinaryInputPort::lookaheadU8()
 {
     if (lookahead_ != -1) return lookahead_;
     uint8_t b;
+    beforeReading(file_);
     const int64_t n = file_->read(&b, 1);
     if (n < 0) escapeWithFileError(IoErrorRead, file_);
     if (n == 0) return -1;
@@ -98,6 +100,7 @@ int64_t FileBinaryInputPort::readBytes(uint8_t* buf, int64_t count, bool& isErro
         placed = 1;
     }
     if (count > placed) {
+        beforeReading(file_);
         const int64_t n = file_->read(buf + placed, count - placed);
         if (n < 0) {
             isErrorOccured = true;
@@ -218,6 +221,7 @@ bool BufferedFileBinaryInputPort::fill()
     int64_t total = 0;
     bool failed = false;
     while (total < FilePortBufferSize) {
+        beforeReading(file_);
         const int64_t n = file_->read(buffer_ + total, FilePortBufferSize - total);
         if (n < 0) {
             failed = true;

@@ -100,6 +100,12 @@ int StandardErrorPort::close()
     return 0;
 }
 
+int64_t StandardErrorPort::putBytes(const uint8_t* data, int64_t count)
+{
+    flushStandardOutputPorts();
+    return FileBinaryOutputPort::putBytes(data, count);
+}
+
 CodePointString StandardErrorPort::toString() { return ioTextFromAscii("standard-error-port"); }
 
 // BufferedFileBinaryOutputPort --------------------------------------------------------
@@ -266,10 +272,44 @@ int64_t BlockBufferedFileBinaryOutputPort::writeToBuffer(const uint8_t* data, in
 
 // StandardOutputPort ---------------------------------------------------------------
 
-StandardOutputPort::StandardOutputPort() : LineBufferedFileBinaryOutputPort(&standardOutputFile) {}
+namespace {
+
+// The standard output ports alive (one for the current output port, one
+// for standard-output-port): reachable anyway, so holding them here keeps
+// nothing alive that would not be.
+constexpr int MaxStandardOutputPorts = 8;
+StandardOutputPort* standardOutputPorts[MaxStandardOutputPorts];
+int standardOutputPortCount = 0;
+
+}  // namespace
+
+void flushStandardOutputPorts()
+{
+    for (int i = 0; i < standardOutputPortCount; i++) standardOutputPorts[i]->flushWithoutEscape();
+}
+
+void beforeReading(File* file)
+{
+    if (file == &standardInputFile) flushStandardOutputPorts();
+}
+
+StandardOutputPort::StandardOutputPort() : LineBufferedFileBinaryOutputPort(&standardOutputFile), deferred_(false)
+{
+    struct stat st;
+    if (standardOutputPortCount < MaxStandardOutputPorts && fstat(file_->handle(), &st) == 0 &&
+        (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        deferred_ = true;
+        standardOutputPorts[standardOutputPortCount++] = this;
+    }
+}
 
 StandardOutputPort::~StandardOutputPort()
 {
+    for (int i = 0; i < standardOutputPortCount; i++) {
+        if (standardOutputPorts[i] != this) continue;
+        standardOutputPorts[i] = standardOutputPorts[--standardOutputPortCount];
+        break;
+    }
     unlinkFromExitFlush(exitLink_);
     flushWithoutEscape();
     closed_ = true;  // the shared File stays open

@@ -195,6 +195,9 @@ public:
     StandardErrorPort();  // on standardErrorFile
     ~StandardErrorPort() override;
 
+    // Standard output's waiting bytes go first, so the two keep their order.
+    int64_t putBytes(const uint8_t* data, int64_t count) override;
+
     bool hasPortPosition() override { return false; }
     bool hasSetPortPosition() override { return false; }
     Object position() override { return UnspecifiedValue; }
@@ -313,10 +316,21 @@ public:
     // Flushes only: the port stays open and usable.
     int close() override;
     CodePointString toString() override;
-    // Standard output stays in step with standard error and prompts, also
-    // when it is redirected to a file.
-    bool flushesAfterDisplay() override { return true; }
+    // At each display on a terminal or another device; on a pipe or a
+    // regular file the bytes wait, and go out when the buffer fills, before
+    // the process reads standard input or writes to standard error
+    // (flushStandardOutputPorts), on flush and at exit.
+    bool flushesAfterDisplay() override { return !deferred_; }
+
+private:
+    bool deferred_;
 };
+
+// Writes out what every standard output port holds, without escaping (a
+// failure leaves the bytes waiting for the next flush, or exit to report).
+void flushStandardOutputPorts();
+// Before a read of standardInputFile may wait: output shows first.
+void beforeReading(File* file);
 
 class FileBinaryInputOutputPort : public BinaryInputOutputPort, private FinalizedPort {
 public:

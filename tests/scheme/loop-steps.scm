@@ -64,6 +64,8 @@
        (first-at-most (vector 9 8 7) 7) (first-at-most (vector 9.5 6.5) 7)
        (fib-above 100) (fib-above big) (fib-above 10.5) (two-down 5 8) (two-down (- big) 3) (two-down 0.5 3)
        (vector-total (vector 1 2 3)) (vector-total (vector)) (vector-total (vector big big))
+       (vector-total (vector 1.5 2)) (vector-total (vector 1 (* big 8) 2))
+       (guard (e (#t 'not-a-number)) (vector-total (vector 1 'x)))
        (guard (e (#t 'not-a-vector)) (vector-total "abc"))
        (last-pair-of '(1 2 3)) (last-pair-of '(1)) (count-pairs '(a b c . d)) (count-pairs '())
        (guard (e (#t 'not-a-pair)) (last-pair-of '(1 2 . 3)))
