@@ -421,8 +421,10 @@ Token DatumLexer::scanString()
 {
     size_t i = 1;
     for (;;) {
+        // A raw U+0000 is an ordinary character of the string; only the end
+        // of input ends it early.
         const CodePoint c = peek(i);
-        if (c == -1 || c == 0) return finish(Token::Invalid, 1);
+        if (c == -1) return finish(Token::Invalid, 1);
         if (c == '"') break;
         if (c != '\\') {
             ++i;
@@ -514,11 +516,11 @@ Token DatumLexer::scanRegexp()
     size_t i = 2;
     for (;;) {
         const CodePoint c = peek(i);
-        if (c == -1 || c == 0) return finish(Token::Invalid, 1);
+        if (c == -1) return finish(Token::Invalid, 1);
         if (c == '/') break;
         if (c == '\\') {
             const CodePoint d = peek(i + 1);
-            if (d == -1 || d == 0) return finish(Token::Invalid, 1);
+            if (d == -1) return finish(Token::Invalid, 1);
             i += 2;
             continue;
         }

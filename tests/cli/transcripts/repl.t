@@ -1,11 +1,12 @@
 # The read-eval-print loop: with no program file, each input is evaluated
 # after the prompt "kelp>" and its value written; an empty line does
-# nothing; only the first datum of a line counts; a "(" inside a string
-# still counts, so the loop reads on until the parentheses balance; the
-# lines of one input are joined with a line break, so a comment ends at the
-# end of its line; an error is reported on the error port and the loop goes
-# on; at the end of the input, what was read is evaluated (here its error
-# is reported) and the status is 0.
+# nothing; every datum of a line is evaluated, each value on a line of its
+# own; a "(" inside a string still counts, so the loop reads on until the
+# parentheses balance (and the ")" typed to balance it is then reported as
+# a stray datum); the lines of one input are joined with a line break, so a
+# comment ends at the end of its line; an error is reported on the error
+# port and the loop goes on; at the end of the input, what was read is
+# evaluated (here its error is reported) and the status is 0.
 $ kelp
 < (+ 1 2)
 < 1 2
@@ -20,6 +21,7 @@ $ kelp
 < (list 1
 1> kelp>3
 1> kelp>1
+1> 2
 1> kelp>
 1> kelp>1
 1> kelp>3
@@ -28,6 +30,15 @@ $ kelp
 1> kelp>
 1> kelp>
 1> kelp>
+2> 
+2> Unhandled exception:
+2> 
+2>  Condition components:
+2>  1. &i/o-read 
+2>  2. &lexical  
+2>  3. &who             who: "read"
+2>  4. &message         message: "syntax error near [)] at <string-input-port>:2. "
+2>  5. &irritants       irritants: ()
 2> 
 2> Unhandled exception:
 2> 
@@ -80,3 +91,23 @@ $ kelp < sub
 2>  3. &message         message: "Is a directory"
 2>  4. &irritants       irritants: ()
 = 255
+
+# Every datum of a line counts: an error in one is reported after the values
+# of those before it, and the next line is read as usual.
+$ kelp
+< (display 3) (car 1) (display 4)
+< (+ 2 2) (* 3 3)
+1> kelp>3#<unspecified>
+1> 
+1> kelp>4
+1> 9
+1> kelp>
+2> 
+2> Unhandled exception:
+2> 
+2>  Condition components:
+2>  1. &assertion
+2>  2. &who             who: "car"
+2>  3. &message         message: "pair required"
+2>  4. &irritants       irritants: (1)
+= 0

@@ -148,8 +148,8 @@ TEST(DatumReader, CharactersAndStrings)
 
 TEST(DatumReader, NulCharacters)
 {
-    // U+0000 is kept inside strings written with \x0; and is a syntax error
-    // as a source character.
+    // U+0000 is kept inside strings, written with \x0; or raw; as a source
+    // character outside a string it is a syntax error.
     Object s = []() {
         bool error = false;
         return readDatum(portOver("\"a\\x0;b\""), &error);
@@ -160,8 +160,15 @@ TEST(DatumReader, NulCharacters)
     const CodePoint withNul[] = {'a', ' ', 0, ' ', 'b'};
     EXPECT_EQ(readAll(portOver(CodePointString(withNul, 5))),
               std::string("a | ERROR syntax error near [\0", 30) + "] at <string-input-port>:1. ");
-    const CodePoint inString[] = {'"', 'a', 0, '"'};
-    EXPECT_EQ(readAll(portOver(CodePointString(inString, 4))).substr(0, 18), "ERROR syntax error");
+    const CodePoint inString[] = {'"', 'a', 0, 'b', '"'};
+    bool rawError = false;
+    Object raw = readDatum(portOver(CodePointString(inString, 5)), &rawError);
+    EXPECT_FALSE(rawError);
+    ASSERT_TRUE(raw.isString());
+    EXPECT_EQ(raw.toString()->data().size(), 3u);
+    EXPECT_EQ(raw.toString()->data()[1], 0);
+    const CodePoint unclosed[] = {'"', 'a', 0};
+    EXPECT_EQ(readAll(portOver(CodePointString(unclosed, 3))).substr(0, 18), "ERROR syntax error");
 }
 
 TEST(DatumReader, DatumComments)

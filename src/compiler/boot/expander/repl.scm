@@ -1,7 +1,7 @@
 ;; The read-eval-print loop, which the driver runs when no program file is
 ;; given. Each cycle prints the prompt "kelp>", reads lines until the
-;; parentheses and the brackets balance, evaluates the first datum of the
-;; text in the interaction environment and writes its value. What is raised
+;; parentheses and the brackets balance, evaluates the data of the text in
+;; the interaction environment and writes their values. What is raised
 ;; while a cycle reads or evaluates is printed on the error port, and the
 ;; loop goes on, unless the input port itself fails (status 255); at the end
 ;; of the input the text read so far is evaluated and the process exits with
@@ -24,12 +24,16 @@
             ((#\]) (loop (+ i 1) parens (- brackets 1)))
             (else (loop (+ i 1) parens brackets)))))))
 
-;; Evaluates the first datum of the text and writes its value; text with no
-;; datum (empty, blank or only a comment) does nothing.
+;; Evaluates every datum of the text in turn and writes each value, one per
+;; line, so that nothing typed on a line is dropped; text with no datum
+;; (empty, blank or only a comment) does nothing.
 (define (repl/evaluate-and-print text)
-  (let ((datum (read (open-string-input-port text))))
-    (unless (eof-object? datum)
-      (write (eval-top-level datum)))))
+  (let ((port (open-string-input-port text)))
+    (let loop ((datum (read port)) (first? #t))
+      (unless (eof-object? datum)
+        (unless first? (newline))
+        (write (eval-top-level datum))
+        (loop (read port) #f)))))
 
 ;; One cycle: lines are joined with a line break between them, so that a
 ;; line ending in a comment does not swallow the next one.
