@@ -1232,6 +1232,7 @@
 (define (bytevector-uint-ref bv k endianness size)
   (check-endianness 'bytevector-uint-ref endianness)
   (check-element-size 'bytevector-uint-ref size 4)
+  (check-element-range 'bytevector-uint-ref bv k size)
   (let loop ((i 0) (acc 0))
     (if (= i size)
         acc
@@ -1241,6 +1242,7 @@
 (define (bytevector-sint-ref bv k endianness size)
   (check-endianness 'bytevector-sint-ref endianness)
   (check-element-size 'bytevector-sint-ref size 4)
+  (check-element-range 'bytevector-sint-ref bv k size)
   (let ((u (bytevector-uint-ref bv k endianness size))
         (limit (expt 2 (- (* 8 size) 1))))
     (if (>= u limit) (- u (* 2 limit)) u)))
@@ -1248,6 +1250,7 @@
 (define (bytevector-uint-set! bv k n endianness size)
   (check-endianness 'bytevector-uint-set! endianness)
   (check-element-size 'bytevector-uint-set! size 5)
+  (check-element-range 'bytevector-uint-set! bv k size)
   (unless (and (>= n 0) (< n (expt 2 (* 8 size))))
     (assertion-violation 'bytevector-uint-set! (format "value out of range, ~s as argument 3" n) n))
   (let loop ((i 0) (n n))
@@ -1258,6 +1261,7 @@
 (define (bytevector-sint-set! bv k n endianness size)
   (check-endianness 'bytevector-sint-set! endianness)
   (check-element-size 'bytevector-sint-set! size 5)
+  (check-element-range 'bytevector-sint-set! bv k size)
   (let ((limit (expt 2 (- (* 8 size) 1))))
     (unless (and (>= n (- limit)) (< n limit))
       (assertion-violation 'bytevector-sint-set! (format "value out of range, ~s as argument 3" n) n))
@@ -1266,6 +1270,14 @@
 (define (check-element-size who size position)
   (unless (and (fixnum? size) (> size 0))
     (assertion-violation who (format "expected appropriate element size as argument ~a, but got ~a" position size) size)))
+
+;; The whole element must lie inside the bytevector: checked before the first
+;; byte is touched, so a failing store changes nothing and the error names
+;; the procedure called. Other argument faults are left to the byte access.
+(define (check-element-range who bv k size)
+  (when (and (bytevector? bv) (fixnum? k)
+             (or (< k 0) (> (+ k size) (bytevector-length bv))))
+    (assertion-violation who "index out of range" k)))
 
 ;; The bytevector must hold a whole number of elements.
 (define (check-list-element-size who bv size)
