@@ -5,10 +5,13 @@
 // procedure. Every frame it cannot verify ends the walk, so it never reads
 // outside the stack; a nested run starts with a null fp, so a trace stops
 // at the innermost native entry.
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <csetjmp>
 #include <string>
+
+#include <gc/gc.h>
 
 #include "core/HeapObjects.h"
 #include "core/Instructions.h"
@@ -128,12 +131,31 @@ Object closureSourceInfoString(Object closure)
     return vmFormat("~a : unknown location", makeList1(nameAndFormals));
 }
 
+namespace {
+
+// A frame word is not always an object (return addresses, saved frame
+// pointers, a loop's raw words): only words that are safe to print go to the
+// printer, the others are shown as their bits.
+Object stackWordText(Object w)
+{
+    if (w.isFixnum() || w.isChar() || (w.isImmediate() && w.raw() <= FillMarker.raw())) return w;
+    if (w.isPointer()) {
+        void* p = reinterpret_cast<void*>(w.raw());
+        if (GC_base(p) == p && w.isHeapObject() && w.isClosure()) return w;
+    }
+    char raw[32];
+    std::snprintf(raw, sizeof raw, "#<word %" PRIxPTR ">", static_cast<uintptr_t>(w.raw()));
+    return makeStringFromCString(raw);
+}
+
+}  // namespace
+
 void VM::dumpStackFrame()
 {
     Object previous = dc.isClosure() ? dc.toClosure()->previousDisplay() : FalseValue;
     vmWriteToStderr(vmFormat("==========dc=~a prev=~a \n", makeList2(dc, previous)));
-    if (fp && fp + 1 < stackEnd) vmWriteToStderr(vmFormat("~d: ~a\n", makeList2(Object::makeFixnum(1), fp[1])));
-    if (fp && fp < stackEnd) vmWriteToStderr(vmFormat("~d: ~a\n", makeList2(Object::makeFixnum(0), fp[0])));
+    if (fp && fp + 1 < stackEnd) vmWriteToStderr(vmFormat("~d: ~a\n", makeList2(Object::makeFixnum(1), stackWordText(fp[1]))));
+    if (fp && fp < stackEnd) vmWriteToStderr(vmFormat("~d: ~a\n", makeList2(Object::makeFixnum(0), stackWordText(fp[0]))));
     std::fflush(stderr);
 }
 
