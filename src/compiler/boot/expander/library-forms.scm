@@ -83,7 +83,7 @@
       (unless library
         (syntax-violation 'import "cannot find library with required name" form name))
       (when (and versioned? (not (expand/version-match? last-part (library-version library) form)))
-        (syntax-violation 'import "library does not satisfy version specification" form reference))
+        (syntax-violation 'import "library version does not match the version reference" form reference))
       (expand/collect-import! library)
       library)))
 
