@@ -387,124 +387,126 @@ __attribute__((optimize("no-tree-slp-vectorize"))) static Object runLoop(VM* vm,
 #include "core/InstructionList.h"
 #undef OP
     };
+// A handler's address as a code word.
+#define HANDLER_WORD(label) Object(reinterpret_cast<word>(&&label))
     static Object table[LabelTableSize];
     static Object applyStub[3];
     static const FusedForm fused[] = {
-        {Op::SHIFTJ, Op::LOCAL_JMP, Object(reinterpret_cast<word>(&&F_SHIFTJ_LOCAL_JMP))},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_REFER_LOCAL))},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL_PUSH, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_REFER_LOCAL_PUSH))},
-        {Op::REFER_LOCAL, Op::CAR_PUSH, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_CAR_PUSH))},
-        {Op::REFER_LOCAL, Op::CDR_PUSH, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_CDR_PUSH))},
-        {Op::REFER_LOCAL, Op::VECTOR_REF, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_VECTOR_REF))},
-        {Op::REFER_LOCAL, Op::RETURN, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_RETURN))},
+        {Op::SHIFTJ, Op::LOCAL_JMP, HANDLER_WORD(F_SHIFTJ_LOCAL_JMP)},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, HANDLER_WORD(F_REFER_LOCAL_PUSH_REFER_LOCAL)},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL_PUSH, HANDLER_WORD(F_REFER_LOCAL_PUSH_REFER_LOCAL_PUSH)},
+        {Op::REFER_LOCAL, Op::CAR_PUSH, HANDLER_WORD(F_REFER_LOCAL_CAR_PUSH)},
+        {Op::REFER_LOCAL, Op::CDR_PUSH, HANDLER_WORD(F_REFER_LOCAL_CDR_PUSH)},
+        {Op::REFER_LOCAL, Op::VECTOR_REF, HANDLER_WORD(F_REFER_LOCAL_VECTOR_REF)},
+        {Op::REFER_LOCAL, Op::RETURN, HANDLER_WORD(F_REFER_LOCAL_RETURN)},
         {Op::REFER_LOCAL_PUSH_CONSTANT, Op::NUMBER_ADD_PUSH,
-         Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_CONSTANT_NUMBER_ADD_PUSH))},
+         HANDLER_WORD(F_REFER_LOCAL_PUSH_CONSTANT_NUMBER_ADD_PUSH)},
         {Op::REFER_LOCAL_PUSH_CONSTANT, Op::NUMBER_SUB_PUSH,
-         Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_CONSTANT_NUMBER_SUB_PUSH))},
-        {Op::VECTOR_REF, Op::PUSH, Object(reinterpret_cast<word>(&&F_VECTOR_REF_PUSH))},
-        {Op::NUMBER_ADD, Op::RETURN, Object(reinterpret_cast<word>(&&F_NUMBER_ADD_RETURN))},
-        {Op::NUMBER_EQUAL, Op::NOT_TEST, Object(reinterpret_cast<word>(&&F_NUMBER_EQUAL_NOT_TEST))},
-        {Op::REFER_FREE, Op::INDIRECT, Object(reinterpret_cast<word>(&&F_REFER_FREE_INDIRECT))},
-        {Op::REFER_LOCAL, Op::INDIRECT, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_INDIRECT))},
-        {Op::REFER_LOCAL, Op::NUMBER_ADD, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_NUMBER_ADD))},
-        {Op::REFER_LOCAL, Op::NUMBER_SUB, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_NUMBER_SUB))},
-        {Op::SHIFT, Op::LOCAL_CALL, Object(reinterpret_cast<word>(&&F_SHIFT_LOCAL_CALL))},
-        {Op::VECTOR_LENGTH, Op::BRANCH_NOT_NUMBER_EQUAL, Object(reinterpret_cast<word>(&&F_VECTOR_LENGTH_BRANCH_NOT_NUMBER_EQUAL))},
-        {Op::PUSH, Op::REFER_LOCAL_BRANCH_NOT_LT, Object(reinterpret_cast<word>(&&F_PUSH_REFER_LOCAL_BRANCH_NOT_LT))},
-        {Op::REFER_GLOBAL, Op::SHIFT_CALL, Object(reinterpret_cast<word>(&&F_REFER_GLOBAL_SHIFT_CALL))},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE_PUSH, Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_REFER_FREE_PUSH))},
+         HANDLER_WORD(F_REFER_LOCAL_PUSH_CONSTANT_NUMBER_SUB_PUSH)},
+        {Op::VECTOR_REF, Op::PUSH, HANDLER_WORD(F_VECTOR_REF_PUSH)},
+        {Op::NUMBER_ADD, Op::RETURN, HANDLER_WORD(F_NUMBER_ADD_RETURN)},
+        {Op::NUMBER_EQUAL, Op::NOT_TEST, HANDLER_WORD(F_NUMBER_EQUAL_NOT_TEST)},
+        {Op::REFER_FREE, Op::INDIRECT, HANDLER_WORD(F_REFER_FREE_INDIRECT)},
+        {Op::REFER_LOCAL, Op::INDIRECT, HANDLER_WORD(F_REFER_LOCAL_INDIRECT)},
+        {Op::REFER_LOCAL, Op::NUMBER_ADD, HANDLER_WORD(F_REFER_LOCAL_NUMBER_ADD)},
+        {Op::REFER_LOCAL, Op::NUMBER_SUB, HANDLER_WORD(F_REFER_LOCAL_NUMBER_SUB)},
+        {Op::SHIFT, Op::LOCAL_CALL, HANDLER_WORD(F_SHIFT_LOCAL_CALL)},
+        {Op::VECTOR_LENGTH, Op::BRANCH_NOT_NUMBER_EQUAL, HANDLER_WORD(F_VECTOR_LENGTH_BRANCH_NOT_NUMBER_EQUAL)},
+        {Op::PUSH, Op::REFER_LOCAL_BRANCH_NOT_LT, HANDLER_WORD(F_PUSH_REFER_LOCAL_BRANCH_NOT_LT)},
+        {Op::REFER_GLOBAL, Op::SHIFT_CALL, HANDLER_WORD(F_REFER_GLOBAL_SHIFT_CALL)},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE_PUSH, HANDLER_WORD(F_REFER_LOCAL_PUSH_REFER_FREE_PUSH)},
         {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL_BRANCH_NOT_LT,
-         Object(reinterpret_cast<word>(&&F_REFER_LOCAL_PUSH_REFER_LOCAL_BRANCH_NOT_LT))},
+         HANDLER_WORD(F_REFER_LOCAL_PUSH_REFER_LOCAL_BRANCH_NOT_LT)},
         // Three instructions.
-        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_LT)),
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_LOCALS_BRANCH_NOT_LT),
          Op::BRANCH_NOT_LT},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_LE)),
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_LOCALS_BRANCH_NOT_LE),
          Op::BRANCH_NOT_LE},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_GT)),
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_LOCALS_BRANCH_NOT_GT),
          Op::BRANCH_NOT_GT},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_GE)),
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_LOCALS_BRANCH_NOT_GE),
          Op::BRANCH_NOT_GE},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_BRANCH_NOT_NUMBER_EQUAL)),
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_LOCALS_BRANCH_NOT_NUMBER_EQUAL),
          Op::BRANCH_NOT_NUMBER_EQUAL},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_NUMBER_ADD_PUSH)),
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_LOCALS_NUMBER_ADD_PUSH),
          Op::NUMBER_ADD_PUSH},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_CAR_PUSH)), Op::CAR_PUSH},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_CDR_PUSH)), Op::CDR_PUSH},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_LOCALS_VECTOR_REF)),
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_LOCALS_CAR_PUSH), Op::CAR_PUSH},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_LOCALS_CDR_PUSH), Op::CDR_PUSH},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_LOCALS_VECTOR_REF),
          Op::VECTOR_REF},
-        {Op::REFER_LOCAL_PUSH_CONSTANT, Op::NUMBER_ADD, Object(reinterpret_cast<word>(&&F3_LOCAL_PLUS_CONSTANT_RETURN)),
+        {Op::REFER_LOCAL_PUSH_CONSTANT, Op::NUMBER_ADD, HANDLER_WORD(F3_LOCAL_PLUS_CONSTANT_RETURN),
          Op::RETURN},
-        {Op::REFER_LOCAL_PUSH_CONSTANT, Op::NUMBER_SUB, Object(reinterpret_cast<word>(&&F3_LOCAL_MINUS_CONSTANT_RETURN)),
+        {Op::REFER_LOCAL_PUSH_CONSTANT, Op::NUMBER_SUB, HANDLER_WORD(F3_LOCAL_MINUS_CONSTANT_RETURN),
          Op::RETURN},
-        {Op::REFER_LOCAL, Op::NULL_P, Object(reinterpret_cast<word>(&&F3_LOCAL_NOT_NULL_TEST)), Op::NOT_TEST},
-        {Op::REFER_LOCAL, Op::PAIR_P, Object(reinterpret_cast<word>(&&F3_LOCAL_PAIR_TEST)), Op::TEST},
-        {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_VECTOR_REF)), Op::VECTOR_REF},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, Object(reinterpret_cast<word>(&&F3_LOCAL_FREE_BRANCH_NOT_LT)),
+        {Op::REFER_LOCAL, Op::NULL_P, HANDLER_WORD(F3_LOCAL_NOT_NULL_TEST), Op::NOT_TEST},
+        {Op::REFER_LOCAL, Op::PAIR_P, HANDLER_WORD(F3_LOCAL_PAIR_TEST), Op::TEST},
+        {Op::PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_PUSH_LOCAL_VECTOR_REF), Op::VECTOR_REF},
+        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, HANDLER_WORD(F3_LOCAL_FREE_BRANCH_NOT_LT),
          Op::BRANCH_NOT_LT},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, Object(reinterpret_cast<word>(&&F3_LOCAL_FREE_BRANCH_NOT_LE)),
+        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, HANDLER_WORD(F3_LOCAL_FREE_BRANCH_NOT_LE),
          Op::BRANCH_NOT_LE},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, Object(reinterpret_cast<word>(&&F3_LOCAL_FREE_BRANCH_NOT_GT)),
+        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, HANDLER_WORD(F3_LOCAL_FREE_BRANCH_NOT_GT),
          Op::BRANCH_NOT_GT},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, Object(reinterpret_cast<word>(&&F3_LOCAL_FREE_BRANCH_NOT_GE)),
+        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, HANDLER_WORD(F3_LOCAL_FREE_BRANCH_NOT_GE),
          Op::BRANCH_NOT_GE},
-        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, Object(reinterpret_cast<word>(&&F3_LOCAL_FREE_BRANCH_NOT_NUMBER_EQUAL)),
+        {Op::REFER_LOCAL_PUSH, Op::REFER_FREE, HANDLER_WORD(F3_LOCAL_FREE_BRANCH_NOT_NUMBER_EQUAL),
          Op::BRANCH_NOT_NUMBER_EQUAL},
-        {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_LT)), Op::BRANCH_NOT_LT},
-        {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_LE)), Op::BRANCH_NOT_LE},
-        {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_GT)), Op::BRANCH_NOT_GT},
-        {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_GE)), Op::BRANCH_NOT_GE},
-        {Op::PUSH, Op::REFER_LOCAL, Object(reinterpret_cast<word>(&&F3_PUSH_LOCAL_BRANCH_NOT_NUMBER_EQUAL)),
+        {Op::PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_PUSH_LOCAL_BRANCH_NOT_LT), Op::BRANCH_NOT_LT},
+        {Op::PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_PUSH_LOCAL_BRANCH_NOT_LE), Op::BRANCH_NOT_LE},
+        {Op::PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_PUSH_LOCAL_BRANCH_NOT_GT), Op::BRANCH_NOT_GT},
+        {Op::PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_PUSH_LOCAL_BRANCH_NOT_GE), Op::BRANCH_NOT_GE},
+        {Op::PUSH, Op::REFER_LOCAL, HANDLER_WORD(F3_PUSH_LOCAL_BRANCH_NOT_NUMBER_EQUAL),
          Op::BRANCH_NOT_NUMBER_EQUAL},
     };
     static EntryForm entries[] = {
-        {"substring", 3, false, Object(reinterpret_cast<word>(&&E_SUBSTRING)), Object()},
-        {"string->list", 2, true, Object(reinterpret_cast<word>(&&E_STRING_TO_LIST)), Object()},
-        {"list->string", 1, false, Object(reinterpret_cast<word>(&&E_LIST_TO_STRING)), Object()},
-        {"string-compare", 2, false, Object(reinterpret_cast<word>(&&E_STRING_COMPARE)), Object()},
-        {"unicode/decode-integers", 1, false, Object(reinterpret_cast<word>(&&E_DECODE_INTEGERS)), Object()},
-        {"string-upcase", 1, false, Object(reinterpret_cast<word>(&&E_STRING_UPCASE)), Object()},
-        {"string-downcase", 1, false, Object(reinterpret_cast<word>(&&E_STRING_DOWNCASE)), Object()},
-        {"string-foldcase", 1, false, Object(reinterpret_cast<word>(&&E_STRING_FOLDCASE)), Object()},
-        {"char-upcase", 1, false, Object(reinterpret_cast<word>(&&E_CHAR_UPCASE)), Object()},
-        {"char-downcase", 1, false, Object(reinterpret_cast<word>(&&E_CHAR_DOWNCASE)), Object()},
-        {"char-foldcase", 1, false, Object(reinterpret_cast<word>(&&E_CHAR_FOLDCASE)), Object()},
-        {"char-alphabetic?", 1, false, Object(reinterpret_cast<word>(&&E_CHAR_ALPHABETIC_P)), Object()},
+        {"substring", 3, false, HANDLER_WORD(E_SUBSTRING), Object()},
+        {"string->list", 2, true, HANDLER_WORD(E_STRING_TO_LIST), Object()},
+        {"list->string", 1, false, HANDLER_WORD(E_LIST_TO_STRING), Object()},
+        {"string-compare", 2, false, HANDLER_WORD(E_STRING_COMPARE), Object()},
+        {"unicode/decode-integers", 1, false, HANDLER_WORD(E_DECODE_INTEGERS), Object()},
+        {"string-upcase", 1, false, HANDLER_WORD(E_STRING_UPCASE), Object()},
+        {"string-downcase", 1, false, HANDLER_WORD(E_STRING_DOWNCASE), Object()},
+        {"string-foldcase", 1, false, HANDLER_WORD(E_STRING_FOLDCASE), Object()},
+        {"char-upcase", 1, false, HANDLER_WORD(E_CHAR_UPCASE), Object()},
+        {"char-downcase", 1, false, HANDLER_WORD(E_CHAR_DOWNCASE), Object()},
+        {"char-foldcase", 1, false, HANDLER_WORD(E_CHAR_FOLDCASE), Object()},
+        {"char-alphabetic?", 1, false, HANDLER_WORD(E_CHAR_ALPHABETIC_P), Object()},
     };
     static const Object shiftjLoopHandlers[4] = {
-        Object(), Object(reinterpret_cast<word>(&&F_SHIFTJ_1_LOCAL_JMP)),
-        Object(reinterpret_cast<word>(&&F_SHIFTJ_2_LOCAL_JMP)), Object(reinterpret_cast<word>(&&F_SHIFTJ_3_LOCAL_JMP))};
+        Object(), HANDLER_WORD(F_SHIFTJ_1_LOCAL_JMP),
+        HANDLER_WORD(F_SHIFTJ_2_LOCAL_JMP), HANDLER_WORD(F_SHIFTJ_3_LOCAL_JMP)};
     static bool built = false;
     if (!built) {
-        addPushLoopHandlerValues[1] = Object(reinterpret_cast<word>(&&F_NUMBER_ADD_PUSH_LOOP_1));
-        addPushLoopHandlerValues[2] = Object(reinterpret_cast<word>(&&F_NUMBER_ADD_PUSH_LOOP_2));
-        addPushLoopHandlerValues[3] = Object(reinterpret_cast<word>(&&F_NUMBER_ADD_PUSH_LOOP_3));
+        addPushLoopHandlerValues[1] = HANDLER_WORD(F_NUMBER_ADD_PUSH_LOOP_1);
+        addPushLoopHandlerValues[2] = HANDLER_WORD(F_NUMBER_ADD_PUSH_LOOP_2);
+        addPushLoopHandlerValues[3] = HANDLER_WORD(F_NUMBER_ADD_PUSH_LOOP_3);
         static const Object stepLoops[3][4] = {
-            {Object(), Object(reinterpret_cast<word>(&&F_LOCAL_PLUS_CONSTANT_LOOP_1)),
-             Object(reinterpret_cast<word>(&&F_LOCAL_PLUS_CONSTANT_LOOP_2)),
-             Object(reinterpret_cast<word>(&&F_LOCAL_PLUS_CONSTANT_LOOP_3))},
-            {Object(), Object(reinterpret_cast<word>(&&F_LOCAL_MINUS_CONSTANT_LOOP_1)),
-             Object(reinterpret_cast<word>(&&F_LOCAL_MINUS_CONSTANT_LOOP_2)),
-             Object(reinterpret_cast<word>(&&F_LOCAL_MINUS_CONSTANT_LOOP_3))},
-            {Object(), Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_1)),
-             Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_2)), Object(reinterpret_cast<word>(&&F_LOCALS_PLUS_LOOP_3))},
+            {Object(), HANDLER_WORD(F_LOCAL_PLUS_CONSTANT_LOOP_1),
+             HANDLER_WORD(F_LOCAL_PLUS_CONSTANT_LOOP_2),
+             HANDLER_WORD(F_LOCAL_PLUS_CONSTANT_LOOP_3)},
+            {Object(), HANDLER_WORD(F_LOCAL_MINUS_CONSTANT_LOOP_1),
+             HANDLER_WORD(F_LOCAL_MINUS_CONSTANT_LOOP_2),
+             HANDLER_WORD(F_LOCAL_MINUS_CONSTANT_LOOP_3)},
+            {Object(), HANDLER_WORD(F_LOCALS_PLUS_LOOP_1),
+             HANDLER_WORD(F_LOCALS_PLUS_LOOP_2), HANDLER_WORD(F_LOCALS_PLUS_LOOP_3)},
         };
         stepLoopHandlerTable = stepLoops;
         static const Object twoSteps[6][5] = {
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_0_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_3)), Object(reinterpret_cast<word>(&&F_TWO_STEP_0_4))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_1_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_3)), Object(reinterpret_cast<word>(&&F_TWO_STEP_1_4))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_2_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_3)), Object(reinterpret_cast<word>(&&F_TWO_STEP_2_4))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_3_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_3)), Object(reinterpret_cast<word>(&&F_TWO_STEP_3_4))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_4_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_3)), Object(reinterpret_cast<word>(&&F_TWO_STEP_4_4))},
-            {Object(reinterpret_cast<word>(&&F_TWO_STEP_5_0)), Object(reinterpret_cast<word>(&&F_TWO_STEP_5_1)), Object(reinterpret_cast<word>(&&F_TWO_STEP_5_2)), Object(reinterpret_cast<word>(&&F_TWO_STEP_5_3)), Object(reinterpret_cast<word>(&&F_TWO_STEP_5_4))},
+            {HANDLER_WORD(F_TWO_STEP_0_0), HANDLER_WORD(F_TWO_STEP_0_1), HANDLER_WORD(F_TWO_STEP_0_2), HANDLER_WORD(F_TWO_STEP_0_3), HANDLER_WORD(F_TWO_STEP_0_4)},
+            {HANDLER_WORD(F_TWO_STEP_1_0), HANDLER_WORD(F_TWO_STEP_1_1), HANDLER_WORD(F_TWO_STEP_1_2), HANDLER_WORD(F_TWO_STEP_1_3), HANDLER_WORD(F_TWO_STEP_1_4)},
+            {HANDLER_WORD(F_TWO_STEP_2_0), HANDLER_WORD(F_TWO_STEP_2_1), HANDLER_WORD(F_TWO_STEP_2_2), HANDLER_WORD(F_TWO_STEP_2_3), HANDLER_WORD(F_TWO_STEP_2_4)},
+            {HANDLER_WORD(F_TWO_STEP_3_0), HANDLER_WORD(F_TWO_STEP_3_1), HANDLER_WORD(F_TWO_STEP_3_2), HANDLER_WORD(F_TWO_STEP_3_3), HANDLER_WORD(F_TWO_STEP_3_4)},
+            {HANDLER_WORD(F_TWO_STEP_4_0), HANDLER_WORD(F_TWO_STEP_4_1), HANDLER_WORD(F_TWO_STEP_4_2), HANDLER_WORD(F_TWO_STEP_4_3), HANDLER_WORD(F_TWO_STEP_4_4)},
+            {HANDLER_WORD(F_TWO_STEP_5_0), HANDLER_WORD(F_TWO_STEP_5_1), HANDLER_WORD(F_TWO_STEP_5_2), HANDLER_WORD(F_TWO_STEP_5_3), HANDLER_WORD(F_TWO_STEP_5_4)},
         };
         twoStepHandlerTable = twoSteps;
-        vectorLengthTestHandler = Object(reinterpret_cast<word>(&&F4_LOCAL_IS_VECTOR_LENGTH));
+        vectorLengthTestHandler = HANDLER_WORD(F4_LOCAL_IS_VECTOR_LENGTH);
         shiftjLoopHandlerTable = shiftjLoopHandlers;
         entryFormTable = entries;
         entryFormCount = static_cast<int>(sizeof entries / sizeof entries[0]);
         fusedFormTable = fused;
         fusedFormCount = static_cast<int>(sizeof fused / sizeof fused[0]);
-        for (Object& entry : table) entry = Object(reinterpret_cast<word>(&&L_unknown));
+        for (Object& entry : table) entry = HANDLER_WORD(L_unknown);
         for (int op = 0; op < InstructionCount; op++) {
             table[(op << 5) | 0x0e] = Object(reinterpret_cast<word>(handlers[op]));
         }
@@ -2345,6 +2347,7 @@ E_CHAR_ALPHABETIC_P:
 #undef KEEP_SP
 #undef COMPARE
 #undef RAISE_IN_CALL
+#undef HANDLER_WORD
 }
 
 }  // namespace scheme
