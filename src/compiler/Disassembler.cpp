@@ -37,18 +37,6 @@ void writeOut(Object text)
     std::fflush(stdout);
 }
 
-// Whether a word can be given to the printer: a value of one of the
-// immediate encodings, or a pointer to the start of a collector object
-// (pairs and heap cells are such blocks).
-bool printable(Object w)
-{
-    if (w.isFixnum() || w.isChar() || w.isInstruction() || w.isCompilerInstruction()) return true;
-    if (w.isImmediate()) return w.raw() <= FillMarker.raw();
-    if (!w.isPointer()) return false;
-    void* p = reinterpret_cast<void*>(w.raw());
-    return GC_base(p) == p;
-}
-
 }  // namespace
 
 // The instruction whose handler address is w (a fused form's stands for
@@ -84,12 +72,10 @@ Object disasmEx(VM* vm, int argc, Object* argv)
         const int op = opcodeOfHandler(labels, w);
         if (op >= 0) {
             writeOut(formatToString("\n~a ", makeList1(makeStringFromCString(instructionNameAscii(instructionWord(static_cast<Op>(op)))))));
-        } else if (printable(w)) {
+        } else if (isPrintableWord(w)) {
             writeOut(formatToString("~a ", makeList1(w)));
         } else {
-            char raw[32];
-            std::snprintf(raw, sizeof raw, "#<word %" PRIxPTR "> ", static_cast<uintptr_t>(w.raw()));
-            writeOut(makeStringFromCString(raw));
+            writeOut(formatToString("~a ", makeList1(rawWordText(w))));
         }
     }
     return UnspecifiedValue;

@@ -74,6 +74,13 @@ Object topLevelClosure(VM* vm);
 // A fresh closure over the builtins around prepared code.
 Object makeBuiltinClosure(VM* vm, Object* body, int size, int maxStack, Object sourceInfo);
 
+// For the debugging prints of code and frames, whose words are not all
+// objects: whether a word may go to the printer (an immediate of a known
+// encoding, or a pointer to the start of a collector block), and the text
+// "#<word hex>" that shows any other word by its bits.
+bool isPrintableWord(Object w);
+Object rawWordText(Object w);
+
 }  // namespace scheme
 
 #endif  // SCHEME_CORE_RUNLOOPSUPPORT_H

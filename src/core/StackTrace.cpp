@@ -131,21 +131,31 @@ Object closureSourceInfoString(Object closure)
     return vmFormat("~a : unknown location", makeList1(nameAndFormals));
 }
 
-namespace {
-
-// A frame word is not always an object (return addresses, saved frame
-// pointers, a loop's raw words): only words that are safe to print go to the
-// printer, the others are shown as their bits.
-Object stackWordText(Object w)
+bool isPrintableWord(Object w)
 {
-    if (w.isFixnum() || w.isChar() || (w.isImmediate() && w.raw() <= FillMarker.raw())) return w;
-    if (w.isPointer()) {
-        void* p = reinterpret_cast<void*>(w.raw());
-        if (GC_base(p) == p && w.isHeapObject() && w.isClosure()) return w;
-    }
+    if (w.isFixnum() || w.isChar() || w.isInstruction() || w.isCompilerInstruction()) return true;
+    if (w.isImmediate()) return w.raw() <= FillMarker.raw();
+    if (!w.isPointer()) return false;
+    void* p = reinterpret_cast<void*>(w.raw());
+    return GC_base(p) == p;
+}
+
+Object rawWordText(Object w)
+{
     char raw[32];
     std::snprintf(raw, sizeof raw, "#<word %" PRIxPTR ">", static_cast<uintptr_t>(w.raw()));
     return makeStringFromCString(raw);
+}
+
+namespace {
+
+// A frame word is not always an object (return addresses, saved frame
+// pointers, a loop's raw words), and a block start in a frame need not hold
+// one either: of the pointers, only closures go to the printer.
+Object stackWordText(Object w)
+{
+    if (isPrintableWord(w) && (!w.isPointer() || (w.isHeapObject() && w.isClosure()))) return w;
+    return rawWordText(w);
 }
 
 }  // namespace
